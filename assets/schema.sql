@@ -1,0 +1,87 @@
+-- Schema of Mervolite.db. The program creates no table or index: the file ships with all of
+-- them. Dictionary kinds are split in an index table and a data table sharing `id`.
+
+CREATE TABLE ziInfo (
+  id      INTEGER PRIMARY KEY,
+  title   TEXT NOT NULL DEFAULT '',   -- the character; empty when it exists only as a picture
+  pinyin  TEXT NOT NULL DEFAULT '',   -- toneless lookup key: lower case, v for ü
+  bihua   TEXT NOT NULL DEFAULT '0',  -- stroke count as decimal text
+  bushou  TEXT NOT NULL DEFAULT '',
+  isimg   TEXT NOT NULL DEFAULT '0',
+  pic_url TEXT NOT NULL DEFAULT ''    -- relative to the Data folder
+);
+CREATE TABLE ziInfo_Data (
+  id      INTEGER PRIMARY KEY,
+  jiben   TEXT NOT NULL DEFAULT '',   -- basic explanation (HTML fragment)
+  xiangxi TEXT NOT NULL DEFAULT ''    -- detailed explanation (HTML fragment)
+);
+CREATE INDEX ziInfo_pinyin ON ziInfo(pinyin);
+CREATE INDEX ziInfo_title ON ziInfo(title);
+
+CREATE TABLE ciInfo (
+  id     INTEGER PRIMARY KEY,
+  title  TEXT NOT NULL DEFAULT '',
+  pinyin TEXT NOT NULL DEFAULT ''      -- toneless key of the first syllable
+);
+CREATE TABLE ciInfo_Data (
+  id      INTEGER PRIMARY KEY,
+  jiben   TEXT NOT NULL DEFAULT '',
+  xiangxi TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX ciInfo_pinyin ON ciInfo(pinyin);
+CREATE INDEX ciInfo_title ON ciInfo(title);
+
+CREATE TABLE chengyuInfo (
+  id        INTEGER PRIMARY KEY,
+  title     TEXT NOT NULL DEFAULT '',
+  pinyin    TEXT NOT NULL DEFAULT '',  -- toneless key of the first syllable
+  firstchar TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE chengyuInfo_Data (
+  id        INTEGER PRIMARY KEY,
+  jieshi    TEXT NOT NULL DEFAULT '',
+  xiangguan TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX chengyuInfo_pinyin ON chengyuInfo(pinyin);
+CREATE INDEX chengyuInfo_title ON chengyuInfo(title);
+
+-- Initial letters first, then the syllables under them (parentid = the letter's id).
+CREATE TABLE ol_pinyins (
+  id       INTEGER PRIMARY KEY,
+  pinyin   TEXT NOT NULL,
+  parentid INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX ol_pinyins_pinyin ON ol_pinyins(pinyin);
+CREATE INDEX ol_pinyins_parentid ON ol_pinyins(parentid);
+
+CREATE TABLE ZiHistory (
+  iid     INTEGER NOT NULL,
+  id      INTEGER NOT NULL DEFAULT 0,
+  title   TEXT,
+  Pic_Url TEXT,
+  unicode TEXT
+);
+CREATE INDEX ZiHistory_iid ON ZiHistory(iid);
+CREATE TABLE CiHistory (
+  iid    INTEGER NOT NULL,
+  id     INTEGER NOT NULL DEFAULT 0,
+  title  TEXT,
+  pinyin TEXT
+);
+CREATE INDEX CiHistory_iid ON CiHistory(iid);
+CREATE TABLE ChengyuHistory (
+  iid    INTEGER NOT NULL,
+  id     INTEGER NOT NULL DEFAULT 0,
+  title  TEXT,
+  pinyin TEXT
+);
+CREATE INDEX ChengyuHistory_iid ON ChengyuHistory(iid);
+
+CREATE TABLE ShengCiBen (
+  ID         INTEGER NOT NULL,
+  Title      TEXT,
+  Pinyin     TEXT,
+  Type       INTEGER NOT NULL,
+  InsertTime REAL NOT NULL
+);
+CREATE INDEX ShengCiBen_ID ON ShengCiBen(ID);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs everything Mervolite needs to build, run and test on Debian 12.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+PKGS=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  libqt6opengl6-dev libgl-dev
+  libsqlite3-dev libsqlitecpp-dev sqlite3 libpcre2-dev libcurl4-openssl-dev zlib1g-dev
+  libsimpleini-dev libsodium-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+  unicode-data bzip2 fonts-noto-cjk xvfb xauth imagemagick
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
