@@ -362,6 +362,9 @@ class TShengciBen : public TShengciList {
   void ShowItems(QTreeWidget* AItems);
 
  private:
+  // The book's file: GetAppDir() + "Mervolite.db" (left open when it is that file already).
+  void PointAtDatabase();
+
   int FSortType = 1;
   int FType = 1;
   TSqlConnection FCon;

@@ -1,0 +1,414 @@
+#include "UMervoliteData.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+#include "BusyCursor.h"
+#include "DateTimeDays.h"
+#include "Errors.h"
+#include "SystemCtrl.h"
+
+namespace {
+
+const QString kDbFileName = QStringLiteral("Mervolite.db");
+
+// Only A-Z are folded: pinyin keys are ASCII and other letters must stay as typed.
+QString LowerAscii(const QString& AText) {
+  QString out = AText;
+  for (QChar& c : out)
+    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+  return out;
+}
+
+// A stroke count is stored as decimal text; anything else (empty included) is a conversion
+// error that fails the whole query.
+int BihuaToInt(const QString& AText) {
+  bool ok = !AText.isEmpty();
+  for (qsizetype i = 0; ok && i < AText.size(); ++i) {
+    const QChar c = AText.at(i);
+    const bool sign = i == 0 && AText.size() > 1 && (c == u'-' || c == u'+');
+    ok = sign || (c >= u'0' && c <= u'9');
+  }
+  int value = 0;
+  if (ok) value = AText.toInt(&ok, 10);
+  if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(AText));
+  return value;
+}
+
+// Scope guard: a widget stops repainting until the guard ends, also on failure.
+class TUpdateGuard {
+ public:
+  explicit TUpdateGuard(QWidget* AWidget) : FWidget(AWidget), FWas(AWidget->updatesEnabled()) {
+    FWidget->setUpdatesEnabled(false);
+  }
+  ~TUpdateGuard() { FWidget->setUpdatesEnabled(FWas); }
+  TUpdateGuard(const TUpdateGuard&) = delete;
+  TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+
+ private:
+  QWidget* FWidget;
+  bool FWas;
+};
+
+template <class TList>
+void ShowTitles(const TList& AList, QListWidget* AItems, bool AWithUnicode) {
+  AItems->clear();
+  TUpdateGuard guard(AItems);
+  for (int i = 0; i < AList.Count(); ++i) {
+    const auto* rec = AList.Items(i);
+    auto* item = new QListWidgetItem(rec->Title(), AItems);
+    if constexpr (requires { rec->Unicode(); }) {
+      if (AWithUnicode && !rec->Unicode().isEmpty()) item->setData(kSubItemRole, rec->Unicode());
+    }
+  }
+}
+
+// Columns of the character pair that every character query reads.
+const QString kZiColumns = QStringLiteral(
+    "a.id, a.isimg, a.bushou, a.pinyin, a.title, a.pic_url, a.bihua, b.jiben");
+const QString kCiColumns = QStringLiteral("a.id, a.title, a.pinyin, b.jiben, b.xiangxi");
+const QString kChengyuColumns =
+    QStringLiteral("a.id, a.firstchar, a.pinyin, a.title, b.jieshi, b.xiangguan");
+
+std::unique_ptr<TZiDictList> ReadZi(TSqlQuery& AQuery, bool AWithXiangxi) {
+  auto list = std::make_unique<TZiDictList>();
+  for (AQuery.First(); !AQuery.Eof(); AQuery.Next()) {
+    auto rec = std::make_unique<TZiDict>();
+    rec->SetID(AQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetIsimg(AQuery.FieldByName(QStringLiteral("isimg")).AsString() == u"1");
+    rec->SetBushou(AQuery.FieldByName(QStringLiteral("bushou")).AsString());
+    rec->SetPinyin(AQuery.FieldByName(QStringLiteral("pinyin")).AsString());
+    rec->SetTitle(AQuery.FieldByName(QStringLiteral("title")).AsString());
+    rec->SetPic_Url(AQuery.FieldByName(QStringLiteral("pic_url")).AsString());
+    rec->SetBihua(BihuaToInt(AQuery.FieldByName(QStringLiteral("bihua")).AsString()));
+    rec->SetJiben(AQuery.FieldByName(QStringLiteral("jiben")).AsString());
+    if (AWithXiangxi) rec->SetXiangxi(AQuery.FieldByName(QStringLiteral("xiangxi")).AsString());
+    list->Add(std::move(rec));
+  }
+  AQuery.Close();
+  return list;
+}
+
+std::unique_ptr<TCiDictList> ReadCi(TSqlQuery& AQuery) {
+  auto list = std::make_unique<TCiDictList>();
+  for (AQuery.First(); !AQuery.Eof(); AQuery.Next()) {
+    auto rec = std::make_unique<TCiDict>();
+    rec->SetID(AQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetTitle(AQuery.FieldByName(QStringLiteral("title")).AsString());
+    rec->SetPinyin(AQuery.FieldByName(QStringLiteral("pinyin")).AsString());
+    rec->SetJiben(AQuery.FieldByName(QStringLiteral("jiben")).AsString());
+    rec->SetXiangxi(AQuery.FieldByName(QStringLiteral("xiangxi")).AsString());
+    list->Add(std::move(rec));
+  }
+  AQuery.Close();
+  return list;
+}
+
+std::unique_ptr<TChengyuDictList> ReadChengyu(TSqlQuery& AQuery) {
+  auto list = std::make_unique<TChengyuDictList>();
+  for (AQuery.First(); !AQuery.Eof(); AQuery.Next()) {
+    auto rec = std::make_unique<TChengyuDict>();
+    rec->SetID(AQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetFirstChar(AQuery.FieldByName(QStringLiteral("firstchar")).AsString());
+    rec->SetPinyin(AQuery.FieldByName(QStringLiteral("pinyin")).AsString());
+    rec->SetTitle(AQuery.FieldByName(QStringLiteral("title")).AsString());
+    rec->SetJieshi(AQuery.FieldByName(QStringLiteral("jieshi")).AsString());
+    rec->SetXiangguan(AQuery.FieldByName(QStringLiteral("xiangguan")).AsString());
+    list->Add(std::move(rec));
+  }
+  AQuery.Close();
+  return list;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+void TZiDictList::ShowItms(QListWidget* AItems) const { ShowTitles(*this, AItems, true); }
+void TCiDictList::ShowItms(QListWidget* AItems) const { ShowTitles(*this, AItems, false); }
+void TChengyuDictList::ShowItms(QListWidget* AItems) const { ShowTitles(*this, AItems, false); }
+
+// ---------------------------------------------------------------------------------------------
+// Lookup queries
+
+TZiDAL::TZiDAL(TSqlConnection& ACon) : FQuery(ACon), FCon(ACon) {}
+
+std::unique_ptr<TZiDictList> TZiDAL::PinyinIndex(const QString& AChar) {
+  TBusyCursor busy;
+  FQuery.Open(QStringLiteral("SELECT %1 FROM ziInfo a INNER JOIN ziInfo_Data b ON a.id = b.id "
+                             "WHERE a.pinyin = ?")
+                  .arg(kZiColumns),
+              {LowerAscii(AChar)});
+  return ReadZi(FQuery, false);
+}
+
+std::unique_ptr<TZiDictList> TZiDAL::SearchTitle(const QString& Astr) {
+  TBusyCursor busy;
+  FQuery.Open(QStringLiteral("SELECT %1, b.xiangxi FROM ziInfo a INNER JOIN ziInfo_Data b "
+                             "ON a.id = b.id WHERE a.title = ?")
+                  .arg(kZiColumns),
+              {Astr});
+  return ReadZi(FQuery, true);
+}
+
+TCiDAL::TCiDAL(TSqlConnection& ACon) : FQuery(ACon), FCon(ACon) {}
+
+std::unique_ptr<TCiDictList> TCiDAL::PinyinIndex(const QString& AChar) {
+  TBusyCursor busy;
+  FQuery.Open(QStringLiteral("SELECT %1 FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
+                             "WHERE a.pinyin = ?")
+                  .arg(kCiColumns),
+              {AChar});
+  return ReadCi(FQuery);
+}
+
+std::unique_ptr<TCiDictList> TCiDAL::SearchTitle(const QString& Astr) {
+  TBusyCursor busy;
+  FQuery.Open(QStringLiteral("SELECT %1 FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
+                             "WHERE a.title = ?")
+                  .arg(kCiColumns),
+              {Astr});
+  return ReadCi(FQuery);
+}
+
+std::unique_ptr<TCiDictList> TCiDAL::SearchTitle2(const QString& Astr) {
+  TBusyCursor busy;
+  FQuery.Open(QStringLiteral("SELECT %1 FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
+                             "WHERE a.title LIKE ?")
+                  .arg(kCiColumns),
+              {QStringLiteral("%") + Astr + QStringLiteral("%")});
+  return ReadCi(FQuery);
+}
+
+TChengyuDAL::TChengyuDAL(TSqlConnection& ACon) : FQuery(ACon), FCon(ACon) {}
+
+std::unique_ptr<TChengyuDictList> TChengyuDAL::PinyinIndex(const QString& AChar) {
+  TBusyCursor busy;
+  FQuery.Open(QStringLiteral("SELECT %1 FROM chengyuInfo a INNER JOIN chengyuInfo_Data b "
+                             "ON a.id = b.id WHERE a.pinyin = ?")
+                  .arg(kChengyuColumns),
+              {AChar});
+  return ReadChengyu(FQuery);
+}
+
+std::unique_ptr<TChengyuDictList> TChengyuDAL::TitleIndex(const QString& Astr) {
+  TBusyCursor busy;
+  FQuery.Open(QStringLiteral("SELECT %1 FROM chengyuInfo a INNER JOIN chengyuInfo_Data b "
+                             "ON a.id = b.id WHERE a.title = ?")
+                  .arg(kChengyuColumns),
+              {Astr});
+  return ReadChengyu(FQuery);
+}
+
+TPinyinDAL::TPinyinDAL() : FCon(GetAppDir() + kDbFileName), FQuery(FCon) {}
+
+std::unique_ptr<TPinyinList> TPinyinDAL::PinyinsIndex(const QString& AChar) {
+  // Letter rows come before the syllables, so for a, e, o the first match is the letter.
+  FQuery.Open(QStringLiteral("SELECT id, pinyin, parentid FROM ol_pinyins WHERE parentid = "
+                             "(SELECT id FROM ol_pinyins WHERE pinyin = ? ORDER BY id LIMIT 1)"),
+              {LowerAscii(AChar)});
+  auto list = std::make_unique<TPinyinList>();
+  for (FQuery.First(); !FQuery.Eof(); FQuery.Next()) {
+    auto rec = std::make_unique<TPinyins>();
+    rec->SetID(FQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetPinyin(FQuery.FieldByName(QStringLiteral("pinyin")).AsString());
+    rec->SetParentID(FQuery.FieldByName(QStringLiteral("parentid")).AsInteger());
+    list->Add(std::move(rec));
+  }
+  FQuery.Close();
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// View history stores
+
+namespace {
+
+// Points ACon at AFileName and reports whether the store may load; a missing file leaves the
+// store as it was.
+bool AttachHistory(TBaseThreadList& AList, TSqlConnection& ACon, const QString& AFileName) {
+  if (!QFileInfo(AFileName).isFile()) return false;
+  AList.Clear();
+  ACon.SetDatabase(AFileName);
+  ACon.Open();
+  return true;
+}
+
+// Rewrites ATable from the rows built by ARow(i) in one transaction, so a failure leaves the
+// stored history as it was.
+template <class TList, class TRowFn>
+void SaveHistory(const TList& AList, TSqlConnection& ACon, TSqlQuery& AQuery, const QString& ATable,
+                 const QString& AColumns, TRowFn ARow) {
+  if (!ACon.IsOpen()) return;
+  const int n = static_cast<int>(AColumns.count(u',')) + 1;
+  QString marks = QStringLiteral("?");
+  for (int i = 1; i < n; ++i) marks += QStringLiteral(", ?");
+  const QString insert =
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(ATable, AColumns, marks);
+  TSqlTransaction transaction(ACon);
+  AQuery.ExecSql(QStringLiteral("DELETE FROM %1 ;").arg(ATable));
+  for (int i = 0; i < AList.Count(); ++i) AQuery.ExecSql(insert, ARow(i, *AList.Items(i)));
+  transaction.Commit();
+}
+
+}  // namespace
+
+TZiHistory::TZiHistory() : FQuery(FCon) {}
+
+void TZiHistory::LoadFromFile(const QString& AFileName) {
+  if (!AttachHistory(*this, FCon, AFileName)) return;
+  FQuery.Open(QStringLiteral("SELECT * FROM ZiHistory ORDER BY iid"));
+  for (FQuery.First(); !FQuery.Eof(); FQuery.Next()) {
+    auto rec = std::make_unique<TZiDict>();
+    rec->SetID(FQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetTitle(FQuery.FieldByName(QStringLiteral("title")).AsString());
+    rec->SetPic_Url(FQuery.FieldByName(QStringLiteral("pic_url")).AsString());
+    rec->SetUnicode(FQuery.FieldByName(QStringLiteral("unicode")).AsString());
+    Add(std::move(rec));
+  }
+  FQuery.Close();
+}
+
+void TZiHistory::SaveFile() {
+  SaveHistory(*this, FCon, FQuery, QStringLiteral("ZiHistory"),
+              QStringLiteral("iid, id, title, Pic_Url, unicode"), [](int i, const TZiDict& r) {
+                return QVariantList{i, r.ID(), r.Title(), r.Pic_Url(), r.Unicode()};
+              });
+}
+
+void TZiHistory::Vacuum() {
+  if (FCon.IsOpen()) FQuery.ExecSql(QStringLiteral("vacuum;"));
+}
+
+TCiHistory::TCiHistory() : FQuery(FCon) {}
+
+void TCiHistory::LoadFromFile(const QString& AFileName) {
+  if (!AttachHistory(*this, FCon, AFileName)) return;
+  FQuery.Open(QStringLiteral("SELECT * FROM CiHistory ORDER BY iid"));
+  for (FQuery.First(); !FQuery.Eof(); FQuery.Next()) {
+    auto rec = std::make_unique<TCiDict>();
+    rec->SetID(FQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetTitle(FQuery.FieldByName(QStringLiteral("title")).AsString());
+    rec->SetPinyin(FQuery.FieldByName(QStringLiteral("pinyin")).AsString());
+    Add(std::move(rec));
+  }
+  FQuery.Close();
+}
+
+void TCiHistory::SaveFile() {
+  SaveHistory(*this, FCon, FQuery, QStringLiteral("CiHistory"), QStringLiteral("iid, id, title, pinyin"),
+              [](int i, const TCiDict& r) { return QVariantList{i, r.ID(), r.Title(), r.Pinyin()}; });
+}
+
+void TCiHistory::Vacuum() {
+  if (FCon.IsOpen()) FQuery.ExecSql(QStringLiteral("vacuum;"));
+}
+
+TChengyuHistory::TChengyuHistory() : FQuery(FCon) {}
+
+void TChengyuHistory::LoadFromFile(const QString& AFileName) {
+  if (!AttachHistory(*this, FCon, AFileName)) return;
+  FQuery.Open(QStringLiteral("SELECT * FROM ChengyuHistory ORDER BY iid"));
+  for (FQuery.First(); !FQuery.Eof(); FQuery.Next()) {
+    auto rec = std::make_unique<TChengyuDict>();
+    rec->SetID(FQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetTitle(FQuery.FieldByName(QStringLiteral("title")).AsString());
+    rec->SetPinyin(FQuery.FieldByName(QStringLiteral("pinyin")).AsString());
+    Add(std::move(rec));
+  }
+  FQuery.Close();
+}
+
+void TChengyuHistory::SaveFile() {
+  SaveHistory(*this, FCon, FQuery, QStringLiteral("ChengyuHistory"),
+              QStringLiteral("iid, id, title, pinyin"), [](int i, const TChengyuDict& r) {
+                return QVariantList{i, r.ID(), r.Title(), r.Pinyin()};
+              });
+}
+
+void TChengyuHistory::Vacuum() {
+  if (FCon.IsOpen()) FQuery.ExecSql(QStringLiteral("vacuum;"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vocabulary book
+
+TShengciBen::TShengciBen() : FQuery(FCon) {}
+
+void TShengciBen::PointAtDatabase() { FCon.SetDatabase(GetAppDir() + kDbFileName); }
+
+int TShengciBen::Add(std::unique_ptr<TShengciItem>& AItem) {
+  if (!AItem) return -1;
+  PointAtDatabase();
+  // One ID is stored once, whatever its kind.
+  FQuery.Open(QStringLiteral("SELECT * FROM Shengciben where id=?"), {AItem->ID()});
+  const bool stored = FQuery.RecordCount() > 0;
+  FQuery.Close();
+  if (stored) return -1;
+
+  const int index = TShengciList::Add(std::move(AItem));
+  const TShengciItem* item = Items(index);
+  // InsertTime is bound as a double, so the locale's decimal separator never reaches SQL.
+  FQuery.ExecSql(QStringLiteral("INSERT INTO ShengCiBen (ID, Title, Pinyin, Type, InsertTime) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {item->ID(), item->Title(), item->Pinyin(), item->ItemType(), NowAsDays()});
+  return index;
+}
+
+void TShengciBen::Delete(int AID, int AType) {
+  PointAtDatabase();
+  FQuery.ExecSql(QStringLiteral("Delete From ShengCiBen where id=? and type=?"), {AID, AType});
+}
+
+void TShengciBen::LoadFromDB() {
+  Clear();
+  PointAtDatabase();
+  FCon.Open();
+  QString order;
+  switch (FSortType) {
+    case 1: order = QStringLiteral("InsertTime desc"); break;
+    case 2: order = QStringLiteral("InsertTime asc"); break;
+    case 3: order = QStringLiteral("pinyin asc"); break;
+    case 4: order = QStringLiteral("pinyin desc"); break;
+    default:
+      throw EMervoliteError(QStringLiteral("Unknown vocabulary sort order %1").arg(FSortType));
+  }
+  FQuery.Open(QStringLiteral("SELECT * FROM ShengCiBen Where type=? ORDER By %1").arg(order), {FType});
+  for (FQuery.First(); !FQuery.Eof(); FQuery.Next()) {
+    auto rec = std::make_unique<TShengciItem>();
+    rec->SetID(FQuery.FieldByName(QStringLiteral("id")).AsInteger());
+    rec->SetPinyin(FQuery.FieldByName(QStringLiteral("pinyin")).AsString());
+    rec->SetTitle(FQuery.FieldByName(QStringLiteral("title")).AsString());
+    rec->SetItemType(FQuery.FieldByName(QStringLiteral("Type")).AsInteger());
+    rec->SetDate(FQuery.FieldByName(QStringLiteral("InsertTime")).AsFloat());
+    TShengciList::Add(std::move(rec));
+  }
+  FQuery.Close();
+}
+
+void TShengciBen::ShowItems(QTreeWidget* AItems) {
+  LoadFromDB();
+  AItems->clear();
+  TUpdateGuard guard(AItems);
+  for (int i = 0; i < Count(); ++i) {
+    const TShengciItem* rec = Items(i);
+    auto* item = new QTreeWidgetItem(AItems, QStringList{QString::number(i + 1), rec->Title(), rec->Pinyin(),
+                                                         ShengciDateText(rec->Date())});
+    item->setData(0, kShengciIdRole, rec->ID());
+  }
+}
+
+QString ShengciDateText(double ADays) {
+  const QDateTime dt = DaysToDateTime(ADays);
+  const QLocale locale;
+  // The long time form without its time zone name ("t").
+  static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z'])t+(?![A-Za-z'])"));
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(zone);
+  return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' +
+         locale.toString(dt.time(), timeFormat.trimmed());
+}
