@@ -1,0 +1,130 @@
+#include "ExternalContainer.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebChannel>
+#include <QWebEnginePage>
+
+#include "Errors.h"
+#include "HostSiteScript.h"
+#include "Mervolite_TLB.h"
+#include "ViewData_TLB_impl.h"
+
+namespace {
+
+// The channel's own client script, as Qt ships it.
+QString ChannelTransportSource() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!file.open(QIODevice::ReadOnly))
+    throw EMervoliteError(QStringLiteral("The web channel script is missing: ") + file.errorString());
+  return QString::fromUtf8(file.readAll());
+}
+
+// window.external for the page. The channel script is wrapped in the same function, so the page
+// sees no QWebChannel of ours. The channel connects on the first call; calls made before it is
+// ready wait for it. Names are looked up in lower case; anything that is not one of the 20
+// methods reads as the plain object's own property (toString and the like) or undefined.
+constexpr char kExternalScript[] = R"JS(
+  var methods = %METHODS%;
+  var objectName = %OBJECT%;
+  var bridge = null;
+  var waiting = [];
+  var connecting = false;
+
+  function connect() {
+    if (connecting) return;
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+      waiting.splice(0).forEach(function (call) { call.fail('window.external is not available'); });
+      return;
+    }
+    connecting = true;
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      bridge = channel.objects[objectName];
+      waiting.splice(0).forEach(function (call) { call.send(); });
+    });
+  }
+
+  function invoke(dispId, args) {
+    return new Promise(function (resolve, reject) {
+      var call = {
+        send: function () {
+          bridge.Invoke(dispId, args, function (answer) {
+            if (answer && answer.ok) resolve();
+            else reject(new Error(answer && answer.message ? answer.message : 'window.external call failed'));
+          });
+        },
+        fail: function (message) { reject(new Error(message)); }
+      };
+      if (bridge) call.send();
+      else { waiting.push(call); connect(); }
+    });
+  }
+
+  var target = {};
+  var external = new Proxy(target, {
+    get: function (obj, name) {
+      if (typeof name === 'string') {
+        var method = methods[name.toLowerCase()];
+        if (method !== undefined) {
+          return function () {
+            var args = Array.prototype.map.call(arguments, function (value) {
+              return value === undefined || value === null ? '' : String(value);
+            });
+            return invoke(method, args);
+          };
+        }
+      }
+      return Reflect.get(obj, name);
+    },
+    has: function (obj, name) {
+      return (typeof name === 'string' && methods[name.toLowerCase()] !== undefined) ||
+             Reflect.has(obj, name);
+    }
+  });
+  Object.defineProperty(window, 'external', {
+    value: external, writable: false, enumerable: true, configurable: false
+  });
+)JS";
+
+}  // namespace
+
+TExternalContainer::TExternalContainer(QWebEngineView* AHostedBrowser)
+    : TNulWBContainer(AHostedBrowser),
+      fExternalObj(std::make_unique<TMyExternal>()),
+      FChannel(std::make_unique<QWebChannel>()) {
+  FChannel->registerObject(ChannelObjectName(), fExternalObj.get());
+  // The base constructor attached a neutral site; now that the bridge object exists, the site
+  // offers it. Nothing runs in between, so no page sees the neutral answer.
+  AttachToBrowser(this);
+}
+
+TExternalContainer::~TExternalContainer() {
+  // The page must let go of the channel before the channel and the bridge object go.
+  AttachToBrowser(nullptr);
+  FChannel->deregisterObject(fExternalObj.get());
+}
+
+QString TExternalContainer::ChannelObjectName() { return QStringLiteral("mervoliteViewData"); }
+
+QString TExternalContainer::ExternalScriptSource() {
+  static const QString source = BuildExternalScriptSource();
+  return source;
+}
+
+QString TExternalContainer::BuildExternalScriptSource() {
+  QJsonObject methods;
+  for (const Mervolite_TLB::TViewDataMethod& method : Mervolite_TLB::IViewDataMethods())
+    methods.insert(QString::fromUtf16(method.Name).toLower(), method.DispId);
+  QString body = QString::fromUtf8(kExternalScript);
+  body.replace(QStringLiteral("%METHODS%"),
+               QString::fromUtf8(QJsonDocument(methods).toJson(QJsonDocument::Compact)));
+  body.replace(QStringLiteral("%OBJECT%"), QStringLiteral("'%1'").arg(ChannelObjectName()));
+  return QStringLiteral("(function () {\n'use strict';\n") + ChannelTransportSource() + body +
+         QStringLiteral("\n})();\n");
+}
+
+void TExternalContainer::InstallExternal(QWebEnginePage& APage) {
+  APage.setWebChannel(FChannel.get());
+  InsertHostSiteScript(APage.scripts(), ExternalScriptSource());
+}
