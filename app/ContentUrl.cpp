@@ -1,0 +1,110 @@
+#include "ContentUrl.h"
+
+#include <QUrl>
+#include <array>
+#include <utility>
+
+#include "UIni.h"
+
+namespace {
+
+constexpr std::array<std::pair<TContentPage, const char16_t*>, 20> kTemplates{{
+    {TContentPage::Start, u"index.php?m=content&c=soft"},
+    {TContentPage::Welcome, u"index.php?m=content&c=soft&a=welcome"},
+    {TContentPage::Zi, u"index.php?m=content&c=soft&a=zi&q=%s"},
+    {TContentPage::ZiBihua, u"index.php?m=content&c=soft&a=zi&bihua=%s"},
+    {TContentPage::ListZi, u"index.php?m=content&c=soft&a=list_zi&zimu=%s"},
+    {TContentPage::ZiShow, u"index.php?m=content&c=soft&a=zi_show&q=%s&unicode=%s"},
+    {TContentPage::Whc, u"index.php?m=content&c=soft&a=whc"},
+    {TContentPage::Ci, u"index.php?m=content&c=soft&a=ci&q=%s"},
+    {TContentPage::ListCi, u"index.php?m=content&c=soft&a=list_ci&zimu=%s"},
+    {TContentPage::CiShow, u"index.php?m=content&c=soft&a=ci_show&q=%s"},
+    {TContentPage::IndexCiShow, u"index.php?m=content&c=soft&a=indexci_show&q=%s"},
+    {TContentPage::CiBaohan, u"index.php?m=content&c=soft&a=ci_baohan&unicode=%s"},
+    {TContentPage::Whcy, u"index.php?m=content&c=soft&a=whcy"},
+    {TContentPage::Chengyu, u"index.php?m=content&c=soft&a=chengyu&q=%s"},
+    {TContentPage::ListCy, u"index.php?m=content&c=soft&a=list_cy&zimu=%s"},
+    {TContentPage::CyShow, u"index.php?m=content&c=soft&a=cy_show&q=%s"},
+    {TContentPage::CyBaohan, u"index.php?m=content&c=soft&a=cy_baohan&unicode=%s"},
+    {TContentPage::Wh, u"index.php?m=content&c=soft&a=wh"},
+    {TContentPage::Tool, u"index.php?m=content&c=soft&a=tool"},
+    {TContentPage::Online, u"index.php?m=content&c=soft&a=online"},
+}};
+
+const QString kMarker = QStringLiteral("%s");
+
+// `ABase` and a single slash.
+QString WithSlash(const QString& ABase) {
+  QString base = ABase.trimmed();
+  while (base.endsWith(u'/')) base.chop(1);
+  return base + u'/';
+}
+
+// Replaces the markers of `ATemplate` one by one; a value is never scanned for markers.
+QString Fill(const QString& ATemplate, const QStringList& AValues) {
+  QString out;
+  qsizetype from = 0;
+  int index = 0;
+  for (qsizetype at = ATemplate.indexOf(kMarker); at >= 0; at = ATemplate.indexOf(kMarker, from)) {
+    out += QStringView(ATemplate).mid(from, at - from);
+    out += EncodeUrlValue(index < AValues.size() ? AValues.at(index) : QString());
+    ++index;
+    from = at + kMarker.size();
+  }
+  out += QStringView(ATemplate).mid(from);
+  return out;
+}
+
+}  // namespace
+
+QString EncodeUrlValue(const QString& AValue) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(AValue));
+}
+
+QString ContentTemplate(TContentPage APage) {
+  for (const auto& [page, text] : kTemplates)
+    if (page == APage) return QString::fromUtf16(text);
+  return QString();
+}
+
+int ContentValueCount(TContentPage APage) {
+  return static_cast<int>(ContentTemplate(APage).count(kMarker));
+}
+
+QString FillContentUrl(const QString& ABase, TContentPage APage, const QStringList& AValues) {
+  return WithSlash(ABase) + Fill(ContentTemplate(APage), AValues);
+}
+
+QString ContentUrl(TContentPage APage, const QStringList& AValues) {
+  return FillContentUrl(ContentServerBase(), APage, AValues);
+}
+
+QString ContentUrl(TContentPage APage, const QString& AValue) {
+  return ContentUrl(APage, QStringList{AValue});
+}
+
+QString ContentHomeUrl() { return WithSlash(ContentServerBase()); }
+
+QString ContentGoUrl(const QString& APartnerUrl) {
+  return WithSlash(ContentServerBase()) + QStringLiteral("go.php?url=") + EncodeUrlValue(APartnerUrl);
+}
+
+QString UpdateServerUrl(const QString& APath) { return WithSlash(UpdateServerBase()) + APath; }
+
+QString UsageReportUrl(int ALoginCount, int AParentID) {
+  return UpdateServerUrl(
+      QStringLiteral("LoginLog.php?Type=%1&LoginCount=%2&ParentID=%3").arg(0).arg(ALoginCount).arg(AParentID));
+}
+
+QString UpdateFolderUrl() { return UpdateServerUrl(QStringLiteral("UpdateFile/mervolite/")); }
+
+namespace {
+QString OrDefault(const QString& ABase) {
+  const QString base = ABase.trimmed();
+  return base.isEmpty() ? QString::fromUtf16(Mervolite::kDefaultServerAddress) : base;
+}
+}  // namespace
+
+QString ContentServerBase() { return OrDefault(IniOptions.ServerContent()); }
+
+QString UpdateServerBase() { return OrDefault(IniOptions.ServerUpdate()); }
