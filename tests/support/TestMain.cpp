@@ -3,8 +3,11 @@
 
 #include <QApplication>
 
+#include "WebBrowser.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  TWebBrowser::InitializeBeforeApplication();  // composed pages' URL scheme
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
