@@ -1,0 +1,127 @@
+#include "UPageCommon.h"
+
+#include <QUrl>
+
+#include "SystemCtrl.h"
+#include "WebBrowser.h"
+
+namespace {
+
+const QString kDocType = QStringLiteral(
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
+const QString kHtmlStart = QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\">");
+
+}  // namespace
+
+QString EscapeHtmlText(const QString& AValue) {
+  QString out;
+  out.reserve(AValue.size() + AValue.size() / 8);
+  for (const QChar c : AValue) {
+    switch (c.unicode()) {
+      case u'&': out += QLatin1String("&amp;"); break;
+      case u'<': out += QLatin1String("&lt;"); break;
+      case u'>': out += QLatin1String("&gt;"); break;
+      case u'"': out += QLatin1String("&quot;"); break;
+      case u'\'': out += QLatin1String("&#39;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString EscapeHtmlAttr(const QString& AValue) { return EscapeHtmlText(AValue); }
+
+QString EscapeJsStringAttr(const QString& AValue) {
+  QString js;
+  js.reserve(AValue.size() + 8);
+  for (const QChar c : AValue) {
+    switch (c.unicode()) {
+      case u'\\': js += QLatin1String("\\\\"); break;
+      case u'\'': js += QLatin1String("\\'"); break;
+      case u'\n': js += QLatin1String("\\n"); break;
+      case u'\r': js += QLatin1String("\\r"); break;
+      default: js += c;
+    }
+  }
+  return EscapeHtmlAttr(js);
+}
+
+QString FormatPiece(const QString& APiece, std::initializer_list<QString> AValues) {
+  static const QString marker = QStringLiteral("%s");
+  QString out;
+  out.reserve(APiece.size() + 32);
+  auto value = AValues.begin();
+  qsizetype from = 0;
+  for (qsizetype at = APiece.indexOf(marker); at >= 0; at = APiece.indexOf(marker, from)) {
+    out += QStringView(APiece).mid(from, at - from);
+    if (value != AValues.end()) out += *value++;
+    from = at + marker.size();
+  }
+  out += QStringView(APiece).mid(from);
+  return out;
+}
+
+QString DataFileUrl(const QString& ARelative) {
+  // Stored paths come from a Windows product and may use backslashes between their parts;
+  // the application directory is used exactly as it is.
+  QString relative = ARelative;
+  relative.replace(u'\\', u'/');
+  while (relative.startsWith(u'/')) relative.remove(0, 1);
+  return QUrl::fromLocalFile(GetAppDir() + QStringLiteral("Data/") + relative)
+      .toString(QUrl::FullyEncoded);
+}
+
+QString StylesheetHref() { return EscapeHtmlAttr(DataFileUrl(QStringLiteral("css/soft.css"))); }
+
+QString PictureSrc(const QString& APicUrl) { return EscapeHtmlAttr(DataFileUrl(APicUrl)); }
+
+QString StylesheetLink() {
+  return FormatPiece(QStringLiteral("<link type=\"text/css\" rel=\"stylesheet\" href=\"%s\" >"),
+                     {StylesheetHref()});
+}
+
+QString EntryHead(bool AFound) {
+  QString head = kDocType + kHtmlStart +
+                 QStringLiteral(
+                     " <head> <meta http-equiv=\"Content-Type\" content=\"text/html; "
+                     "charset=utf-8\" />") +
+                 StylesheetLink() + QStringLiteral("<title>无标题文档</title>");
+  if (AFound)
+    head += QStringLiteral(
+        "<style type=\"text/css\"> </style> </head> <body> <div class=\"box\">");
+  else
+    head += QStringLiteral("<style type=\"text/css\"> </style> </head> <body> ");
+  return head;
+}
+
+QString ListHead(const QString& APageTitle) {
+  return kDocType + u' ' + kHtmlStart +
+         QStringLiteral(
+             "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" "
+             "/><title>") +
+         APageTitle + QStringLiteral("</title>") + StylesheetLink() +
+         QStringLiteral("</head>") + QStringLiteral("<body>");
+}
+
+QString NoResultTail() {
+  return QStringLiteral(
+             " <h2><b>对不起，没有搜索到相关内容</b></h2> <div style=\"clear:both;\"></div> "
+             "</ul>") +
+         QStringLiteral("<div style=\"border-top:2px solid #E3F1FF;\"></div>") +
+         QStringLiteral(" </div>  </div></body></html>");
+}
+
+QString NoResultBlock(const QString& AHeading) {
+  return QStringLiteral("<div class=\"box\"> <div class=\"box_head\">  <div class=\"box_title\">") +
+         AHeading +
+         QStringLiteral(
+             "<div class=\"box_more\"><a href=\"#\"></a></div> <div style=\"clear:both\"></div> "
+             "</div>") +
+         QStringLiteral(" <div class=\"box_content\"> <ul class=\"common2w\">") + NoResultTail();
+}
+
+void LoadPageIntoBrowser(TWebBrowser* AWb, const QByteArray& APage) {
+  const quint64 ticket = AWb->ShowPage(APage);
+  AWb->WaitForPage(ticket, kPageLoadTimeoutMs);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// What the three page controllers share: the escaping functions (one per place a value can
+// land), references to the Data folder of the application directory, the two document heads,
+// the no-result block and LoadPageIntoBrowser.
+//
+// Pages are composed as one QString from fixed pieces and formatted pieces; every plain value
+// goes through exactly one escaping function for the place where it lands, and stored HTML
+// fields go in as they are. Free functions without state; UI thread (GetAppDir).
+
+#include <QByteArray>
+#include <QString>
+#include <initializer_list>
+
+class TWebBrowser;
+
+// A value in element text: & < > " ' become character references.
+QString EscapeHtmlText(const QString& AValue);
+// A value in an attribute value (quoted with " or '): the same five characters.
+QString EscapeHtmlAttr(const QString& AValue);
+// A value inside a single-quoted JavaScript string in an attribute (onclick): first a
+// backslash before \ and ', line breaks as \n and \r; then escaped as an attribute value.
+QString EscapeJsStringAttr(const QString& AValue);
+
+// Fills the %s markers of APiece in order with AValues (already escaped by the caller).
+// Values are never scanned for markers; a marker without a value is left empty.
+QString FormatPiece(const QString& APiece, std::initializer_list<QString> AValues);
+
+// file:// address of a file below the Data folder of the application directory, encoded as a
+// URL (not yet escaped for an attribute). ARelative may use \ or / between its parts.
+QString DataFileUrl(const QString& ARelative);
+// Attribute-ready address of the stylesheet (Data/css/soft.css).
+QString StylesheetHref();
+// Attribute-ready address of a character picture (Data/ + APicUrl).
+QString PictureSrc(const QString& APicUrl);
+
+// `<link type="text/css" rel="stylesheet" href="..." >`
+QString StylesheetLink();
+// The head of character entry pages; AFound selects the form that opens the box div.
+QString EntryHead(bool AFound);
+// The head of every other page, with its (fixed, unescaped) page title.
+QString ListHead(const QString& APageTitle);
+// The no-result block of word and idiom pages; AHeading is the formatted heading piece that
+// also closes the title div.
+QString NoResultBlock(const QString& AHeading);
+// Pieces 5 to 7 of the no-result block: the message, the border line and the page's end.
+QString NoResultTail();
+
+// How long LoadPageIntoBrowser lets a page load before giving up quietly.
+inline constexpr int kPageLoadTimeoutMs = 60000;
+
+// Shows the page APage (UTF-8 HTML) in AWb and returns when it has loaded (or failed to),
+// when a later load into AWb replaced it, or after kPageLoadTimeoutMs. Lets the event loop
+// run meanwhile, user input included. Keeps the bytes as AWb->LastPage().
+void LoadPageIntoBrowser(TWebBrowser* AWb, const QByteArray& APage);
