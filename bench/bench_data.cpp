@@ -1,0 +1,97 @@
+// Lookup speed on the built dictionary database. Run:
+//   MERVOLITE_APPDIR=build/bin build/bench/bench_data
+// The database is opened once per benchmark, as the program keeps its connections open.
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SqliteDb.h"
+#include "SystemCtrl.h"
+#include "UMervoliteData.h"
+
+namespace {
+
+QString gDbPath;
+
+template <class TList>
+void Count(benchmark::State& AState, const TList& AList) {
+  AState.counters["rows"] = AList.Count();
+}
+
+void BM_ZiSearchTitle(benchmark::State& state) {
+  TSqlConnection con(gDbPath);
+  TZiDAL dal(con);
+  for (auto _ : state) {
+    auto list = dal.SearchTitle(QStringLiteral("好"));
+    Count(state, *list);
+  }
+}
+BENCHMARK(BM_ZiSearchTitle)->Unit(benchmark::kMicrosecond);
+
+void BM_CiSearchTitle(benchmark::State& state) {
+  TSqlConnection con(gDbPath);
+  TCiDAL dal(con);
+  for (auto _ : state) {
+    auto list = dal.SearchTitle(QStringLiteral("银行"));
+    Count(state, *list);
+  }
+}
+BENCHMARK(BM_CiSearchTitle)->Unit(benchmark::kMicrosecond);
+
+// What a syllable page asks: the characters, the syllables of its letter, the words and idioms.
+void BM_SyllablePage(benchmark::State& state) {
+  TSqlConnection zi(gDbPath), ci(gDbPath), cy(gDbPath);
+  TZiDAL ziDal(zi);
+  TCiDAL ciDal(ci);
+  TChengyuDAL cyDal(cy);
+  TPinyinDAL pinyinDal;
+  for (auto _ : state) {
+    auto a = ziDal.PinyinIndex(QStringLiteral("hao"));
+    auto b = pinyinDal.PinyinsIndex(QStringLiteral("h"));
+    auto c = ciDal.PinyinIndex(QStringLiteral("hao"));
+    auto d = cyDal.PinyinIndex(QStringLiteral("hao"));
+    state.counters["zi"] = a->Count();
+    state.counters["syllables"] = b->Count();
+    state.counters["ci"] = c->Count();
+    state.counters["chengyu"] = d->Count();
+  }
+}
+BENCHMARK(BM_SyllablePage)->Unit(benchmark::kMillisecond);
+
+void BM_CiSearchTitle2(benchmark::State& state, const char* AText) {
+  TSqlConnection con(gDbPath);
+  TCiDAL dal(con);
+  const QString text = QString::fromUtf8(AText);
+  for (auto _ : state) {
+    auto list = dal.SearchTitle2(text);
+    Count(state, *list);
+  }
+}
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, one_char, "行")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, two_chars, "银行")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, four_chars, "一心一意")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* env = std::getenv("MERVOLITE_APPDIR");
+  QString appDir = QString::fromLocal8Bit(env && *env ? env : MERVOLITE_DEFAULT_APPDIR);
+  if (!appDir.endsWith(u'/')) appDir += u'/';
+  gDbPath = appDir + QStringLiteral("Mervolite.db");
+  if (!QFileInfo(gDbPath).isFile()) {
+    std::fprintf(stderr, "No built database at %s: build the dictionary data first.\n",
+                 qPrintable(gDbPath));
+    return 1;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);  // the queries show the busy cursor, as in the program
+  SetAppDirForTesting(appDir);      // TPinyinDAL opens GetAppDir() + "Mervolite.db"
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
