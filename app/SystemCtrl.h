@@ -1,15 +1,22 @@
 #pragma once
 // File, process and version utilities shared by the whole program. Free functions without
-// state; callable from any thread.
+// state; callable from any thread (WaitFileFree blocks its caller for up to its limit).
 
 #include <QString>
 
 namespace Mervolite {
 
-// File names that the start-up roles and the updater agree on.
+// File names that the start-up roles and the updater agree on. Names on disk match exactly
+// (case-sensitively); the instance test compares process names ignoring ASCII case.
 inline constexpr char16_t kInstalledExeName[] = u"mervolite";
 inline constexpr char16_t kReplacementExeName[] = u"Mervolite.bak";
+// Searched, case-sensitively, in the running file's name to recognise a replacement run.
+inline constexpr char16_t kReplacementMarker[] = u".bak";
 inline constexpr char16_t kAppTitle[] = u"墨言通";
+// Caption of the updater's messages.
+inline constexpr char16_t kUpdateCaption[] = u"升级程序";
+// How long a replacement run waits for the installed executable to be free.
+inline constexpr int kReplaceWaitMs = 6000;
 
 }  // namespace Mervolite
 
@@ -19,3 +26,33 @@ QString GetAppDir();
 // Test hook: make GetAppDir() return `ADir` (a trailing '/' is added when missing); an empty
 // text restores the real directory. Not thread-safe; call before the code under test runs.
 void SetAppDirForTesting(const QString& ADir);
+
+// Full path of the running program file (not affected by SetAppDirForTesting).
+QString GetAppExeName();
+
+// Copies `ASource` over `ADest` and returns whether that succeeded. When the two texts are
+// equal, returns true without copying. The destination is replaced in one step: it is never
+// seen half-written (see CopyFileReplacing).
+bool SafeCopyFile(const QString& ASource, const QString& ADest);
+
+// The FileVersion text built into the program file `AFileName` (for example "1.0.0.1"), or
+// empty text when the file has none or cannot be read.
+QString GetFileVersionText(const QString& AFileName);
+
+// True when `ACandidate` counts as newer than `ACurrent`: both split at '.', same number of
+// pieces, and at some position the candidate's number is greater (a piece that is not an
+// integer counts as 0). A position where the current number is greater does not stop the
+// scan, so 1.5.0.0 is "newer" than 2.0.0.0.
+bool IsNewerVersion(const QString& ACurrent, const QString& ACandidate);
+
+// True when the file cannot be opened for writing right now: it is a running executable,
+// is missing, or is not writable.
+bool IsFileInUse(const QString& AFileName);
+
+// Tests the file at once and then every 100 ms; true as soon as it is not in use, false once
+// `ALimitMs` has passed (tested at most ALimitMs/100 times, no test after the last pause).
+bool WaitFileFree(const QString& AFileName, int ALimitMs);
+
+// Starts the program file `AFileName` detached, with no arguments, in its own directory.
+// Does nothing when the file does not exist; a failed start is not reported.
+void RunExe(const QString& AFileName);

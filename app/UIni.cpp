@@ -1,0 +1,52 @@
+#include "UIni.h"
+
+#include <QFileInfo>
+
+#include "IniFile.h"
+
+TIniOptions IniOptions;
+
+namespace {
+const QString kUse = QStringLiteral("Use");
+const QString kUpdate = QStringLiteral("Update");
+const QString kServer = QStringLiteral("Server");
+
+QString ReadAddress(const TIniFile& AIni, const QString& AKey) {
+  const QString value = AIni.ReadString(kServer, AKey, QString());
+  return value.isEmpty() ? QString::fromUtf16(Mervolite::kDefaultServerAddress) : value;
+}
+}  // namespace
+
+TIniOptions::TIniOptions()
+    : FServerContent(QString::fromUtf16(Mervolite::kDefaultServerAddress)),
+      FServerUpdate(QString::fromUtf16(Mervolite::kDefaultServerAddress)) {}
+
+void TIniOptions::LoadSettings(const TIniFile* Ini) {
+  if (!Ini) return;
+  FUseTobrelU = Ini->ReadString(kUse, QStringLiteral("TobrelU"), QString());
+  FUseTobrelP = Ini->ReadString(kUse, QStringLiteral("TobrelP"), QString());
+  FUpdateUseCount = Ini->ReadInteger(kUpdate, QStringLiteral("UseCount"), 1);
+  FUpdateParentID = Ini->ReadInteger(kUpdate, QStringLiteral("ParentID"), 8);
+  FServerContent = ReadAddress(*Ini, QStringLiteral("Content"));
+  FServerUpdate = ReadAddress(*Ini, QStringLiteral("Update"));
+}
+
+void TIniOptions::SaveSettings(TIniFile* Ini) const {
+  if (!Ini) return;
+  Ini->WriteString(kUse, QStringLiteral("TobrelU"), FUseTobrelU);
+  Ini->WriteString(kUse, QStringLiteral("TobrelP"), FUseTobrelP);
+  Ini->WriteInteger(kUpdate, QStringLiteral("UseCount"), FUpdateUseCount);
+  Ini->WriteInteger(kUpdate, QStringLiteral("ParentID"), FUpdateParentID);
+}
+
+void TIniOptions::LoadFromFile(const QString& FileName) {
+  if (!QFileInfo::exists(FileName)) return;
+  const TIniFile ini(FileName);
+  LoadSettings(&ini);
+}
+
+bool TIniOptions::SaveToFile(const QString& FileName) const {
+  TIniFile ini(FileName);
+  SaveSettings(&ini);
+  return ini.UpdateFile();
+}

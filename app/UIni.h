@@ -1,0 +1,78 @@
+#pragma once
+// The program's settings, kept in `set.ini` in the application directory.
+//
+//   [Use]     TobrelU, TobrelP   two texts, read and written back unchanged
+//   [Update]  UseCount           use count sent with the usage report (default 1)
+//             ParentID           parent id sent with the usage report (default 8)
+//   [Server]  Content, Update    base addresses of the content and the update server
+//                                (default http://127.0.0.1:8770; read only, never written)
+//
+// Typical use (main window, at start-up):
+//   IniOptions.LoadFromFile(GetAppDir() + "set.ini");
+//   ... report IniOptions.UpdateUseCount() and IniOptions.UpdateParentID() to
+//       IniOptions.ServerUpdate() ...
+//   if (confirmed) { IniOptions.SetUpdateUseCount(IniOptions.UpdateUseCount() + 1);
+//                    IniOptions.SaveToFile(GetAppDir() + "set.ini"); }
+//
+// Not thread-safe: UI thread only.
+
+#include <QString>
+
+class TIniFile;
+
+namespace Mervolite {
+// Base address of both servers when set.ini does not name one.
+inline constexpr char16_t kDefaultServerAddress[] = u"http://127.0.0.1:8770";
+// The settings file's name inside the application directory.
+inline constexpr char16_t kSettingsFileName[] = u"set.ini";
+}  // namespace Mervolite
+
+class TIniOptions {
+ public:
+  // Empty texts, both integers 0, the default server addresses: what the program holds when
+  // set.ini does not exist.
+  TIniOptions();
+
+  // Reads the four values and the two server addresses from `Ini`, in file order; a missing
+  // key gives its default, a server key that is missing or empty gives the default address.
+  // Does nothing when `Ini` is null.
+  void LoadSettings(const TIniFile* Ini);
+  // Writes the four values to `Ini`'s memory, in file order (the server keys are not
+  // written; a file that has them keeps them). Does nothing when `Ini` is null.
+  void SaveSettings(TIniFile* Ini) const;
+
+  // LoadSettings from `FileName` when that file exists; otherwise nothing changes.
+  void LoadFromFile(const QString& FileName);
+  // Writes the four values into `FileName` (created when missing), keeping every other
+  // section, key and comment of the file. Returns false when the file cannot be written;
+  // never throws, so a failed save cannot stop the caller.
+  bool SaveToFile(const QString& FileName) const;
+
+  QString UseTobrelU() const { return FUseTobrelU; }
+  void SetUseTobrelU(const QString& AValue) { FUseTobrelU = AValue; }
+  QString UseTobrelP() const { return FUseTobrelP; }
+  void SetUseTobrelP(const QString& AValue) { FUseTobrelP = AValue; }
+  int UpdateUseCount() const { return FUpdateUseCount; }
+  void SetUpdateUseCount(int AValue) { FUpdateUseCount = AValue; }
+  int UpdateParentID() const { return FUpdateParentID; }
+  void SetUpdateParentID(int AValue) { FUpdateParentID = AValue; }
+
+  // Base address of the content server, as written in set.ini (no trailing '/' added).
+  QString ServerContent() const { return FServerContent; }
+  void SetServerContent(const QString& AValue) { FServerContent = AValue; }
+  // Base address of the update server, as written in set.ini (no trailing '/' added).
+  QString ServerUpdate() const { return FServerUpdate; }
+  void SetServerUpdate(const QString& AValue) { FServerUpdate = AValue; }
+
+ private:
+  QString FUseTobrelU;
+  QString FUseTobrelP;
+  int FUpdateUseCount = 0;
+  int FUpdateParentID = 0;
+  QString FServerContent;
+  QString FServerUpdate;
+};
+
+// The one settings object of the program, constructed before main() runs and destroyed
+// after it returns.
+extern TIniOptions IniOptions;

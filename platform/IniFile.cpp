@@ -1,0 +1,69 @@
+#include "IniFile.h"
+
+// Narrow (UTF-8) names and values only; the template code is compiled here, so nothing
+// links the distribution's prebuilt library.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <string>
+
+struct TIniFile::TImpl {
+  // Case-insensitive names, UTF-8 text, single values per key, multi-line values off.
+  CSimpleIniA Ini{/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false};
+};
+
+TIniFile::TIniFile(const QString& AFileName)
+    : FFileName(AFileName), FImpl(std::make_unique<TImpl>()) {
+  FImpl->Ini.SetSpaces(false);
+  QFile file(AFileName);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray data = file.readAll();
+    FImpl->Ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+  }
+}
+
+TIniFile::~TIniFile() = default;
+
+bool TIniFile::SectionExists(const QString& ASection) const {
+  return FImpl->Ini.SectionExists(ASection.toUtf8().constData());
+}
+
+bool TIniFile::ValueExists(const QString& ASection, const QString& AKey) const {
+  return FImpl->Ini.KeyExists(ASection.toUtf8().constData(), AKey.toUtf8().constData());
+}
+
+QString TIniFile::ReadString(const QString& ASection, const QString& AKey,
+                             const QString& ADefault) const {
+  const char* value =
+      FImpl->Ini.GetValue(ASection.toUtf8().constData(), AKey.toUtf8().constData(), nullptr);
+  return value ? QString::fromUtf8(value) : ADefault;
+}
+
+int TIniFile::ReadInteger(const QString& ASection, const QString& AKey, int ADefault) const {
+  const QString text = ReadString(ASection, AKey, QString());
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  return ok ? value : ADefault;
+}
+
+void TIniFile::WriteString(const QString& ASection, const QString& AKey, const QString& AValue) {
+  FImpl->Ini.SetValue(ASection.toUtf8().constData(), AKey.toUtf8().constData(),
+                      AValue.toUtf8().constData());
+}
+
+void TIniFile::WriteInteger(const QString& ASection, const QString& AKey, int AValue) {
+  WriteString(ASection, AKey, QString::number(AValue));
+}
+
+bool TIniFile::UpdateFile() {
+  std::string text;
+  if (FImpl->Ini.Save(text, /*a_bAddSignature=*/false) < 0) return false;
+  QSaveFile file(FFileName);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(text.data(), static_cast<qint64>(text.size()));
+  return file.commit();
+}
