@@ -72,7 +72,7 @@ void BM_CiSearchTitle2(benchmark::State& state, const char* AText) {
 }
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, one_char, "行")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, two_chars, "银行")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CiSearchTitle2, four_chars, "一心一意")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, four_chars, "人民共和")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
