@@ -1,0 +1,36 @@
+// Reads the word and idiom explanations of cnchar-data (explanation/*.json, one file per
+// first character, each an object word -> text).
+import fs from 'node:fs';
+import path from 'node:path';
+
+// Map title -> raw explanation text, for titles of two or more characters. The one-character
+// keys are truncated headwords, not explanations, and are left out.
+export function loadExplanations(dir) {
+  const out = new Map();
+  for (const name of fs.readdirSync(dir).sort()) {
+    if (!name.endsWith('.json')) continue;
+    const obj = JSON.parse(fs.readFileSync(path.join(dir, name), 'utf8'));
+    for (const [title, text] of Object.entries(obj)) {
+      if ([...title].length < 2 || typeof text !== 'string') continue;
+      if (!out.has(title)) out.set(title, text);
+    }
+  }
+  return out;
+}
+
+// Splits an explanation into senses, mending the source's artefacts: numbered senses
+// ("1.…\n2.…"), small-form commas (﹐ ﹑), straight quotes, and the bopomofo letter or
+// stroke character that stands between examples in entries that use ～.
+export function senses(text) {
+  let clean = text;
+  if (clean.includes('～')) clean = clean.replace(/[ㄧ丨]/g, '｜');
+  clean = clean
+    .replace(/﹐/g, '，')
+    .replace(/﹑/g, '、')
+    .replace(/"([^"\n]*)"/g, '“$1”')
+    .replace(/\r/g, '');
+  return clean
+    .split('\n')
+    .map((s) => s.trim().replace(/^\d+\s*[.．、]\s*/, '').trim())
+    .filter((s) => s.length > 0);
+}
