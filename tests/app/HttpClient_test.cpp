@@ -1,0 +1,167 @@
+// THttpClient against a real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+
+#include "HttpClient.h"
+#include "LoopbackServer.h"
+
+namespace {
+
+TEST(HttpClient, SendsTheFixedRequestHeadersOverHttp11) {
+  TLoopbackServer server;
+  THttpClient client;
+  EXPECT_EQ(client.Get(server.Base() + "/a"), QByteArray("<html><body>page</body></html>"));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const TLoopbackRequest r = server.Requests().front();
+  EXPECT_EQ(r.Headers.value("accept"),
+            "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, */*");
+  EXPECT_EQ(r.Headers.value("accept-language"), "zh-cn");
+  EXPECT_EQ(r.Headers.value("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(r.Headers.value("user-agent"),
+            "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; .NET CLR 1.1.4322)");
+  EXPECT_EQ(r.Version, "HTTP/1.1");
+  EXPECT_FALSE(r.Headers.contains("accept-encoding"));  // no decompression asked for
+}
+
+TEST(HttpClient, ErrorStatusesAndUnreachableServersThrow) {
+  TLoopbackServer server;
+  for (int status : {400, 404, 500, 503}) {
+    server.SetHandler([status](const TLoopbackRequest&) {
+      TLoopbackResponse r;
+      r.Status = status;
+      return r;
+    });
+    THttpClient client;
+    try {
+      client.Get(server.Base() + "/x");
+      ADD_FAILURE() << "no exception for status " << status;
+    } catch (const EHttpError& e) {
+      EXPECT_EQ(e.Status(), status);
+    }
+  }
+  THttpClient client;
+  EXPECT_THROW(client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(UnusedLoopbackPort())), EHttpError);
+  EXPECT_THROW(client.Get(QStringLiteral("notascheme://x/")), EHttpError);
+}
+
+TEST(HttpClient, FollowsRedirectsAndFailsWhenTheTargetFails) {
+  TLoopbackServer server;
+  server.SetHandler([](const TLoopbackRequest& ARequest) {
+    TLoopbackResponse r;
+    if (ARequest.Path == "/from") {
+      r.Status = 302;
+      r.Headers.append({"Location", "/to"});
+    } else if (ARequest.Path == "/broken") {
+      r.Status = 301;
+      r.Headers.append({"Location", "/missing"});
+    } else if (ARequest.Path == "/missing") {
+      r.Status = 404;
+    } else if (ARequest.Path == "/loop") {
+      r.Status = 302;
+      r.Headers.append({"Location", "/loop"});
+    } else {
+      r.Body = "final";
+    }
+    return r;
+  });
+  THttpClient client;
+  EXPECT_EQ(client.Get(server.Base() + "/from"), QByteArray("final"));
+  EXPECT_EQ(client.EffectiveUrl(), server.Base() + "/to");
+  EXPECT_THROW(client.Get(server.Base() + "/broken"), EHttpError);
+  EXPECT_THROW(client.Get(server.Base() + "/loop"), EHttpError);  // the redirect limit
+}
+
+TEST(HttpClient, KeepsCookiesPerClient) {
+  TLoopbackServer server;
+  server.SetHandler([](const TLoopbackRequest& ARequest) {
+    TLoopbackResponse r;
+    if (ARequest.Path == "/set") r.Headers.append({"Set-Cookie", "sid=abc; Path=/"});
+    return r;
+  });
+  THttpClient first;
+  THttpClient second;
+  first.Get(server.Base() + "/set");
+  first.Get(server.Base() + "/next");
+  second.Get(server.Base() + "/next");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].Headers.value("cookie"), "sid=abc");
+  EXPECT_FALSE(requests[2].Headers.contains("cookie"));
+}
+
+TEST(HttpClient, InflatesCompressedBodiesWhenAsked) {
+  const QByteArray text = QByteArray("墨言通 update list\n").repeated(200);
+  // qCompress gives a 4-byte length and then a zlib stream: the deflate coding.
+  const QByteArray deflated = qCompress(text).mid(4);
+  TLoopbackServer server;
+  server.SetHandler([deflated](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = deflated;
+    r.ContentType = "text/plain";
+    r.Headers.append({"Content-Encoding", "deflate"});
+    return r;
+  });
+  THttpClient plain;
+  EXPECT_EQ(plain.Get(server.Base() + "/u"), deflated);  // handed over as sent
+  THttpClient inflating;
+  inflating.SetDecompress(true);
+  EXPECT_EQ(inflating.Get(server.Base() + "/u"), text);
+  const QString offered = server.Requests().back().Headers.value("accept-encoding");
+  EXPECT_TRUE(offered.contains("gzip"));
+  EXPECT_TRUE(offered.contains("deflate"));
+}
+
+TEST(HttpClient, ReportsProgressUpToTheWholeBody) {
+  const QByteArray body(200000, 'x');
+  TLoopbackServer server;
+  server.SetHandler([body](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = body;
+    r.ContentType = "application/octet-stream";
+    return r;
+  });
+  THttpClient client;
+  qint64 lastDone = -1;
+  qint64 lastTotal = -1;
+  bool monotonic = true;
+  client.SetProgressHandler([&](qint64 ADone, qint64 ATotal) {
+    if (ADone < lastDone) monotonic = false;
+    lastDone = ADone;
+    lastTotal = ATotal;
+  });
+  EXPECT_EQ(client.Get(server.Base() + "/big").size(), body.size());
+  EXPECT_TRUE(monotonic);
+  EXPECT_EQ(lastDone, body.size());
+  EXPECT_EQ(lastTotal, body.size());
+}
+
+TEST(HttpClient, AbortFromAnotherThreadEndsAStalledTransfer) {
+  TLoopbackServer server;
+  server.SetHandler([](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = QByteArray(200, 'x');
+    r.StallMs = 150;  // 30 s for the whole body
+    return r;
+  });
+  THttpClient client;
+  std::thread stopper([&client] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.Abort();
+  });
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_THROW(client.Get(server.Base() + "/slow"), EHttpError);
+  stopper.join();
+  EXPECT_LT(timer.elapsed(), 15000);  // far less than the whole body takes
+  EXPECT_TRUE(client.Aborted());
+  // Aborted stays aborted until cleared.
+  EXPECT_THROW(client.Get(server.Base() + "/slow"), EHttpError);
+  server.SetHandler({});
+  client.ClearAbort();
+  EXPECT_EQ(client.Get(server.Base() + "/fast"), QByteArray("<html><body>page</body></html>"));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "LoopbackServer.h"
+
+#include <httplib.h>
+
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <QTest>
+#include <chrono>
+
+TLoopbackServer::TLoopbackServer() : FServer(std::make_unique<httplib::Server>()) {
+  FServer->Get(".*", [this](const httplib::Request& AReq, httplib::Response& ARes) {
+    TLoopbackRequest request;
+    request.Target = QString::fromStdString(AReq.target);
+    request.Path = QString::fromStdString(AReq.path);
+    for (const auto& [key, value] : AReq.params)
+      request.Params.insert(QString::fromStdString(key), QString::fromStdString(value));
+    for (const auto& [key, value] : AReq.headers)
+      request.Headers.insert(QString::fromStdString(key).toLower(), QString::fromStdString(value));
+    request.Version = QString::fromStdString(AReq.version);
+    THandler handler;
+    {
+      std::lock_guard lock(FLock);
+      FRequests.push_back(request);
+      handler = FHandler;
+    }
+    const TLoopbackResponse answer = handler ? handler(request) : TLoopbackResponse();
+    ARes.status = answer.Status;
+    for (const auto& [name, value] : answer.Headers) ARes.set_header(name.toStdString(), value.toStdString());
+    if (answer.StallMs > 0) {
+      const std::string body = answer.Body.toStdString();
+      const int stall = answer.StallMs;
+      ARes.set_content_provider(body.size(), answer.ContentType.toStdString(),
+                                [body, stall](size_t AOffset, size_t, httplib::DataSink& ASink) {
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+                                  return ASink.write(body.data() + AOffset, 1);
+                                });
+    } else {
+      ARes.set_content(answer.Body.toStdString(), answer.ContentType.toStdString());
+    }
+  });
+  FPort = FServer->bind_to_any_port("127.0.0.1");
+  FThread = std::thread([this] { FServer->listen_after_bind(); });
+  while (!FServer->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TLoopbackServer::~TLoopbackServer() {
+  FServer->stop();
+  FThread.join();
+}
+
+QString TLoopbackServer::Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
+
+void TLoopbackServer::SetHandler(THandler AHandler) {
+  std::lock_guard lock(FLock);
+  FHandler = std::move(AHandler);
+}
+
+std::vector<TLoopbackRequest> TLoopbackServer::Requests() const {
+  std::lock_guard lock(FLock);
+  return FRequests;
+}
+
+QStringList TLoopbackServer::Targets() const {
+  QStringList targets;
+  for (const TLoopbackRequest& r : Requests()) targets << r.Target;
+  return targets;
+}
+
+void TLoopbackServer::ClearRequests() {
+  std::lock_guard lock(FLock);
+  FRequests.clear();
+}
+
+bool TLoopbackServer::WaitForTarget(const QString& ATarget, int ATimeoutMs) const {
+  QDeadlineTimer deadline(ATimeoutMs);
+  while (!deadline.hasExpired()) {
+    if (Targets().contains(ATarget)) return true;
+    QTest::qWait(20);
+  }
+  return Targets().contains(ATarget);
+}
+
+int UnusedLoopbackPort() {
+  httplib::Server probe;
+  const int port = probe.bind_to_any_port("127.0.0.1");
+  return port;  // the socket closes with `probe`
+}

@@ -1,0 +1,38 @@
+#include "MainWindowTestSupport.h"
+
+#include <QFile>
+#include <memory>
+
+QString SettingsText(const QString& AContent, const QString& AUpdate, const QString& AMore) {
+  return QStringLiteral("[Server]\nContent=%1\nUpdate=%2\n").arg(AContent, AUpdate) + AMore;
+}
+
+void WriteFile(const QString& APath, const QByteArray& AData) {
+  QFile file(APath);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
+  file.write(AData);
+}
+
+QByteArray ReadFile(const QString& APath) {
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
+}
+
+TMessageBoxRecorder::TMessageBoxRecorder(QMessageBox::StandardButton AAnswer)
+    : FBoxes(std::make_shared<std::vector<TMessageBoxInfo>>()),
+      FAnswer(std::make_shared<QMessageBox::StandardButton>(AAnswer)) {
+  SetMessageBoxAnswererForTesting([boxes = FBoxes, answer = FAnswer](const TMessageBoxInfo& AInfo) {
+    boxes->push_back(AInfo);
+    return *answer;
+  });
+}
+
+TMessageBoxRecorder::~TMessageBoxRecorder() { SetMessageBoxAnswererForTesting({}); }
+
+int CountAction(const TLoopbackServer& AServer, const QString& AAction) {
+  int count = 0;
+  for (const TLoopbackRequest& r : AServer.Requests())
+    if (r.Path == QLatin1String("/index.php") && r.Params.value(QStringLiteral("a")) == AAction) ++count;
+  return count;
+}

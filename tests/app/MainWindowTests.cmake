@@ -1,0 +1,25 @@
+# Application shell: HTTP client, server addresses, the main window and the usage report.
+# Included from this folder's CMakeLists.txt.
+add_library(mv_apptestsupport STATIC
+  LoopbackServer.h LoopbackServer.cpp
+  MainWindowTestSupport.h MainWindowTestSupport.cpp
+)
+target_include_directories(mv_apptestsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(mv_apptestsupport PUBLIC mv_platform Qt6::Core Qt6::Test)
+
+mervolite_add_test(NAME test_HttpClient
+  SOURCES HttpClient_test.cpp
+  LIBS mv_platform mv_apptestsupport)
+
+mervolite_add_test(NAME test_ContentUrl
+  SOURCES ContentUrl_test.cpp
+  LIBS mv_appcore mv_platform mv_apptestsupport)
+
+mervolite_add_test(NAME test_UFrmMain
+  SOURCES UFrmMain_test.cpp
+  LIBS mv_appui mv_apptestsupport Qt6::Test
+  TIMEOUT 600)
+
+mervolite_add_test(NAME test_UsageReport
+  SOURCES UsageReport_test.cpp
+  LIBS mv_appui mv_apptestsupport)
