@@ -89,13 +89,17 @@ export function buildCharacters(unihan, pkg) {
 
 // Tone-marked syllables of a title, one per character; characters the converter does not know
 // take the main reading of the character table, anything else stands as itself.
+// A token whose key is no syllable of any character's readings (the converter now and then
+// gives a truncated one, such as "zh") is replaced in the same way.
 export function makePinyinOf(pinyin, charMap) {
+  const known = new Set();
+  for (const c of charMap.values()) for (const k of c.keys) known.add(k);
   return (title) => {
     const chars = [...title];
     let tokens = pinyin(title, { toneSandhi: false, type: 'array' });
     if (tokens.length !== chars.length) tokens = chars.map((c) => pinyin(c, { toneSandhi: false }));
     return tokens.map((t, i) => {
-      if (isSyllable(t)) return t;
+      if (isSyllable(t) && known.has(tonelessKey(t))) return t;
       const c = charMap.get(chars[i]);
       return c ? c.readings[0] : chars[i];
     });

@@ -1,0 +1,535 @@
+// Quality of the built Mervolite.db: coverage of the standard character list against Unihan,
+// readings, strokes and radicals, polyphonic characters, counts, known entries, the shape of
+// the pinyin tree and of the stored HTML.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& AText, std::ostream* AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+
+namespace {
+
+using TRow = std::vector<QString>;
+
+class TDictDb {
+ public:
+  explicit TDictDb(const QString& APath) {
+    if (sqlite3_open_v2(APath.toUtf8().constData(), &FDb, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+      FError = QString::fromUtf8(sqlite3_errmsg(FDb));
+      sqlite3_close(FDb);
+      FDb = nullptr;
+    }
+  }
+  ~TDictDb() { sqlite3_close(FDb); }
+  TDictDb(const TDictDb&) = delete;
+  TDictDb& operator=(const TDictDb&) = delete;
+
+  bool IsOpen() const { return FDb != nullptr; }
+  QString Error() const { return FError; }
+
+  // Runs ASql with the texts AArgs bound in order; every column is read as text.
+  std::vector<TRow> Rows(const char* ASql, const QStringList& AArgs = {}) const {
+    std::vector<TRow> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(FDb, ASql, -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << ASql << ": " << sqlite3_errmsg(FDb);
+      return rows;
+    }
+    for (int i = 0; i < AArgs.size(); ++i) {
+      const QByteArray v = AArgs[i].toUtf8();
+      sqlite3_bind_text(stmt, i + 1, v.constData(), v.size(), SQLITE_TRANSIENT);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      TRow row;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        row.push_back(QString::fromUtf8(text ? text : ""));
+      }
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) ADD_FAILURE() << ASql << ": " << sqlite3_errmsg(FDb);
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+
+  QString Scalar(const char* ASql, const QStringList& AArgs = {}) const {
+    const auto rows = Rows(ASql, AArgs);
+    return rows.empty() || rows[0].empty() ? QString() : rows[0][0];
+  }
+
+  // Calls AVisit(text) for every value of one text column, as raw UTF-8.
+  template <typename F>
+  void EachText(const char* ASql, F AVisit) const {
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(FDb, ASql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(FDb);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      AVisit(std::string_view(text ? text : "", sqlite3_column_bytes(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+  }
+
+ private:
+  sqlite3* FDb = nullptr;
+  QString FError;
+};
+
+// The lookup key of a tone-marked syllable: lower case, no tone marks, v for ü.
+QString TonelessKey(const QString& ASyllable) {
+  QString d = ASyllable.normalized(QString::NormalizationForm_D).toLower();
+  d.replace(QStringLiteral("u\u0308"), QStringLiteral("v"));
+  QString out;
+  for (const QChar c : d) {
+    if (c.category() != QChar::Mark_NonSpacing) out += c;
+  }
+  return out;
+}
+
+QString CodeToChar(const QString& ACode) {
+  const char32_t cp = ACode.mid(2).toUInt(nullptr, 16);
+  return QString::fromUcs4(&cp, 1);
+}
+
+QStringList UnihanLines(const QString& AFile) {
+  QProcess p;
+  p.start(QStringLiteral("bzip2"), {QStringLiteral("-dc"),
+                                    QStringLiteral(MERVOLITE_UNIHAN_DIR "/") + AFile});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+struct TStandardChar {
+  QStringList Readings;  // tone-marked, NFC
+  int Strokes = 0;
+};
+
+// The characters of the standard list (kTGHZ2013) with their readings and kTotalStrokes.
+QHash<QString, TStandardChar> LoadStandardCharacters() {
+  QHash<QString, TStandardChar> chars;
+  for (const QString& line : UnihanLines(QStringLiteral("Unihan_Readings.txt.bz2"))) {
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (f.size() != 3 || f[1] != QLatin1String("kTGHZ2013")) continue;
+    TStandardChar& c = chars[CodeToChar(f[0])];
+    for (const QString& item : f[2].split(QLatin1Char(' '))) {
+      const QString reading = item.section(QLatin1Char(':'), 1).normalized(QString::NormalizationForm_C);
+      if (!c.Readings.contains(reading)) c.Readings << reading;
+    }
+  }
+  for (const QString& line : UnihanLines(QStringLiteral("Unihan_IRGSources.txt.bz2"))) {
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (f.size() != 3 || f[1] != QLatin1String("kTotalStrokes")) continue;
+    auto it = chars.find(CodeToChar(f[0]));
+    if (it != chars.end()) it->Strokes = f[2].section(QLatin1Char(' '), 0, 0).toInt();
+  }
+  return chars;
+}
+
+// Checks that an HTML fragment is made of known, balanced tags with quoted attributes,
+// escaped text and no script element. Returns an empty string or the first problem.
+std::string CheckFragment(std::string_view AHtml) {
+  static const std::set<std::string, std::less<>> known = {
+      "a", "b", "p", "ol", "li", "dl", "dt", "dd", "h2", "h3", "div"};
+  std::vector<std::string> open;
+  size_t i = 0;
+  const size_t n = AHtml.size();
+  auto isName = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  while (i < n) {
+    const char c = AHtml[i];
+    if (c == '>') return "raw '>' in text";
+    if (c == '&') {
+      const size_t semi = AHtml.find(';', i);
+      const std::string_view ent = AHtml.substr(i, semi == std::string_view::npos ? 0 : semi - i + 1);
+      if (ent != "&amp;" && ent != "&lt;" && ent != "&gt;" && ent != "&quot;" && ent != "&#39;") {
+        return "unescaped '&'";
+      }
+      i = semi + 1;
+      continue;
+    }
+    if (c != '<') {
+      ++i;
+      continue;
+    }
+    ++i;
+    const bool closing = i < n && AHtml[i] == '/';
+    if (closing) ++i;
+    const size_t nameStart = i;
+    while (i < n && isName(AHtml[i])) ++i;
+    const std::string name(AHtml.substr(nameStart, i - nameStart));
+    if (name.empty()) return "raw '<' in text";
+    if (!known.count(name)) return "unexpected element <" + name + ">";
+    if (closing) {
+      if (i >= n || AHtml[i] != '>') return "malformed </" + name + ">";
+      if (open.empty() || open.back() != name) return "unbalanced </" + name + ">";
+      open.pop_back();
+      ++i;
+      continue;
+    }
+    // Attributes: name="..." or name='...', quotes holding no '<'.
+    for (;;) {
+      while (i < n && AHtml[i] == ' ') ++i;
+      if (i < n && AHtml[i] == '>') break;
+      const size_t attrStart = i;
+      while (i < n && (isName(AHtml[i]) || AHtml[i] == '-')) ++i;
+      if (i == attrStart || i + 1 >= n || AHtml[i] != '=') return "malformed attribute in <" + name + ">";
+      const char quote = AHtml[i + 1];
+      if (quote != '"' && quote != '\'') return "unquoted attribute in <" + name + ">";
+      const size_t end = AHtml.find(quote, i + 2);
+      if (end == std::string_view::npos) return "unterminated attribute in <" + name + ">";
+      if (AHtml.substr(i + 2, end - i - 2).find('<') != std::string_view::npos) {
+        return "'<' inside an attribute of <" + name + ">";
+      }
+      i = end + 1;
+    }
+    open.push_back(name);
+    ++i;
+  }
+  if (!open.empty()) return "unclosed <" + open.back() + ">";
+  return {};
+}
+
+class DictionaryData : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const QString path = qEnvironmentVariable("MERVOLITE_APPDIR") + QStringLiteral("/Mervolite.db");
+    ASSERT_TRUE(QFile::exists(path)) << "no built database at " << path.toStdString();
+    FDb = std::make_unique<TDictDb>(path);
+  }
+  static void TearDownTestSuite() { FDb.reset(); }
+
+  void SetUp() override { ASSERT_TRUE(FDb && FDb->IsOpen()) << FDb->Error().toStdString(); }
+
+  // The rows of one character in id order: id, pinyin, bihua, bushou, jiben, xiangxi.
+  static std::vector<TRow> CharRows(const QString& AChar) {
+    return FDb->Rows(
+        "SELECT a.id, a.pinyin, a.bihua, a.bushou, b.jiben, b.xiangxi FROM ziInfo a "
+        "JOIN ziInfo_Data b ON a.id = b.id WHERE a.title = ? ORDER BY a.id",
+        {AChar});
+  }
+
+  static std::unique_ptr<TDictDb> FDb;
+};
+
+std::unique_ptr<TDictDb> DictionaryData::FDb;
+
+TEST_F(DictionaryData, EveryStandardCharacterHasItsReadingsStrokesAndRadical) {
+  const QHash<QString, TStandardChar> standard = LoadStandardCharacters();
+  ASSERT_EQ(standard.size(), 8105);
+
+  struct TFound {
+    QStringList Keys;
+    QString Bihua, Bushou, Jiben;
+  };
+  QHash<QString, TFound> found;
+  for (const TRow& r : FDb->Rows("SELECT a.title, a.pinyin, a.bihua, a.bushou, b.jiben "
+                                 "FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id ORDER BY a.id")) {
+    TFound& f = found[r[0]];
+    f.Keys << r[1];
+    f.Bihua = r[2];
+    f.Bushou = r[3];
+    f.Jiben = r[4];
+  }
+
+  QStringList problems;
+  for (auto it = standard.cbegin(); it != standard.cend(); ++it) {
+    const QString& ch = it.key();
+    const auto f = found.constFind(ch);
+    if (f == found.cend()) {
+      problems << ch + QStringLiteral(": missing");
+      continue;
+    }
+    QSet<QString> expectedKeys;
+    for (const QString& r : it->Readings) expectedKeys.insert(TonelessKey(r));
+    const QSet<QString> keys(f->Keys.cbegin(), f->Keys.cend());
+    if (keys != expectedKeys || keys.size() != f->Keys.size()) {
+      problems << ch + QStringLiteral(": keys ") + f->Keys.join(QLatin1Char(','));
+    }
+    if (f->Bihua.toInt() != it->Strokes || it->Strokes <= 0) {
+      problems << ch + QStringLiteral(": bihua ") + f->Bihua;
+    }
+    if (f->Bushou.isEmpty()) problems << ch + QStringLiteral(": no radical");
+    for (const QString& r : it->Readings) {
+      if (!f->Jiben.contains(r)) problems << ch + QStringLiteral(": jiben lacks ") + r;
+    }
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems, first: "
+                                  << problems.mid(0, 20).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DictionaryData, PolyphonicCharactersAreListedUnderEachReadingMainFirst) {
+  struct TCase {
+    const char* Char;
+    QStringList Keys;         // in row order, main reading first
+    QStringList ToneMarked;   // all of them appear in the basic explanation
+  };
+  const TCase cases[] = {
+      {"行", {"xing", "hang", "heng"}, {"xíng", "háng", "héng"}},
+      {"长", {"chang", "zhang"}, {"cháng", "zhǎng"}},
+      {"好", {"hao"}, {"hǎo", "hào"}},
+      {"乐", {"le", "yue"}, {"lè", "yuè"}},
+      {"还", {"hai", "huan"}, {"hái", "huán"}},
+      {"绿", {"lv", "lu"}, {"lǜ", "lù"}},
+  };
+  for (const TCase& c : cases) {
+    const QString ch = QString::fromUtf8(c.Char);
+    SCOPED_TRACE(c.Char);
+    const auto rows = CharRows(ch);
+    QStringList keys;
+    for (const TRow& r : rows) {
+      keys << r[1];
+      for (const QString& t : c.ToneMarked) EXPECT_TRUE(r[4].contains(t)) << t.toStdString();
+      EXPECT_EQ(r[5], rows[0][5]) << "every row carries the same detailed explanation";
+    }
+    EXPECT_EQ(keys, c.Keys);
+    // The syllable pages find the character under each reading.
+    for (const QString& key : c.Keys) {
+      EXPECT_FALSE(FDb->Rows("SELECT id FROM ziInfo WHERE pinyin = ? AND title = ?", {key, ch}).empty())
+          << key.toStdString();
+    }
+  }
+}
+
+TEST_F(DictionaryData, CountsAreInTheExpectedRanges) {
+  const int chars = FDb->Scalar("SELECT COUNT(DISTINCT title) FROM ziInfo").toInt();
+  const int charRows = FDb->Scalar("SELECT COUNT(*) FROM ziInfo").toInt();
+  const int words = FDb->Scalar("SELECT COUNT(*) FROM ciInfo").toInt();
+  const int idioms = FDb->Scalar("SELECT COUNT(*) FROM chengyuInfo").toInt();
+  EXPECT_GE(chars, 26000);
+  EXPECT_LE(chars, 28000);
+  EXPECT_GT(charRows, chars);
+  EXPECT_GE(words, 240000);
+  EXPECT_LE(words, 260000);
+  EXPECT_GE(idioms, 30000);
+  EXPECT_LE(idioms, 31500);
+  // Each kind's two tables pair up one to one.
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(*) FROM ziInfo_Data").toInt(), charRows);
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(*) FROM ciInfo_Data").toInt(), words);
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(*) FROM chengyuInfo_Data").toInt(), idioms);
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(*) FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id").toInt(),
+            charRows);
+  // Titles are unique among words and among idioms, and words are not idioms.
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(DISTINCT title) FROM ciInfo").toInt(), words);
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(DISTINCT title) FROM chengyuInfo").toInt(), idioms);
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(*) FROM ciInfo WHERE title IN (SELECT title FROM chengyuInfo)")
+                .toInt(),
+            0);
+  // History and vocabulary tables ship empty.
+  for (const char* sql : {"SELECT COUNT(*) FROM ZiHistory", "SELECT COUNT(*) FROM CiHistory",
+                          "SELECT COUNT(*) FROM ChengyuHistory", "SELECT COUNT(*) FROM ShengCiBen"}) {
+    EXPECT_EQ(FDb->Scalar(sql), QStringLiteral("0")) << sql;
+  }
+}
+
+TEST_F(DictionaryData, KnownEntries) {
+  {
+    const auto rows = CharRows(QStringLiteral("好"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1], QStringLiteral("hao"));
+    EXPECT_EQ(rows[0][2], QStringLiteral("6"));
+    EXPECT_EQ(rows[0][3], QStringLiteral("女"));
+    EXPECT_TRUE(rows[0][4].contains(QStringLiteral("good, excellent")));
+    EXPECT_TRUE(rows[0][5].contains(QStringLiteral("好吃"))) << "words with the character";
+  }
+  {
+    const auto rows = CharRows(QStringLiteral("河"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][3], QStringLiteral("氵")) << "modern radical where cnchar has one";
+  }
+
+  struct TCase {
+    const char* Sql;  // title -> pinyin key, HTML
+    const char* Title;
+    const char* Key;
+    QStringList Html;
+  };
+  const char* word = "SELECT a.pinyin, b.xiangxi || b.jiben FROM ciInfo a "
+                     "JOIN ciInfo_Data b ON a.id = b.id WHERE a.title = ?";
+  const char* idiom = "SELECT a.pinyin, b.jieshi, a.firstchar FROM chengyuInfo a "
+                      "JOIN chengyuInfo_Data b ON a.id = b.id WHERE a.title = ?";
+  const TCase cases[] = {
+      {word, "银行", "yin", {"yín háng", "bank", "CC-CEDICT"}},
+      {word, "国家", "guo", {"guó jiā", "country"}},
+      {word, "好吃", "hao", {"hǎo chī", "谓食物味道好，可口。"}},
+      {word, "行走", "xing", {"xíng zǒu"}},
+      {word, "绿色", "lv", {"lǜ sè"}},
+      {idiom, "一丝不苟", "yi", {"yī sī bù gǒu"}},
+      {idiom, "好高骛远", "hao", {"hào gāo wù yuǎn"}},
+      {idiom, "便宜行事", "bian", {"biàn yí xíng shì"}},
+      {idiom, "一是一，二是二", "yi", {"yī shì yī, èr shì èr"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const auto rows = FDb->Rows(c.Sql, {QString::fromUtf8(c.Title)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], QString::fromUtf8(c.Key));
+    for (const QString& h : c.Html) EXPECT_TRUE(rows[0][1].contains(h)) << h.toStdString();
+    if (c.Sql == idiom) {
+      EXPECT_EQ(rows[0][2], QString::fromUtf8(c.Title).left(1));
+    }
+  }
+}
+
+TEST_F(DictionaryData, CommonEntriesComeFirstInQueryOrder) {
+  struct TCase {
+    const char* Sql;
+    const char* Key;
+    const char* Title;
+    size_t Within;
+  };
+  const TCase cases[] = {
+      {"SELECT a.title FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id WHERE a.pinyin = ?", "de", "的", 1},
+      {"SELECT a.title FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id WHERE a.pinyin = ?", "hao", "好", 1},
+      {"SELECT a.title FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id WHERE a.pinyin = ?", "hang", "行", 3},
+      {"SELECT a.title FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id WHERE a.pinyin = ?", "guo", "国家", 5},
+      {"SELECT a.title FROM chengyuInfo a JOIN chengyuInfo_Data b ON a.id = b.id WHERE a.pinyin = ?", "yi",
+       "一丝不苟", 100},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const auto rows = FDb->Rows(c.Sql, {QString::fromUtf8(c.Key)});
+    ASSERT_GE(rows.size(), c.Within);
+    bool seen = false;
+    for (size_t i = 0; i < c.Within; ++i) seen = seen || rows[i][0] == QString::fromUtf8(c.Title);
+    EXPECT_TRUE(seen);
+  }
+}
+
+// The character page rewrites `<a href=... title='X' class="bwladd">` lazily from the first
+// `<a href=`, so the vocabulary link must be the only link in that form, carry the character
+// as its title and call the book with the row's own id and key.
+TEST_F(DictionaryData, VocabularyLinkFitsThePageRewrite) {
+  const QRegularExpression rewrite(QStringLiteral("<a href=([\\w\\W]*?) title='([\\w\\W]*?)' class=\"bwladd\">"));
+  const QRegularExpression call(QStringLiteral("DoViewZiInclude\\('(\\d+)','([^']*)','([a-z]+)'\\)"));
+  QStringList problems;
+  const auto rows = FDb->Rows(
+      "SELECT a.id, a.title, a.pinyin, b.jiben, b.xiangxi FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id");
+  ASSERT_GT(rows.size(), 30000u);
+  for (const TRow& r : rows) {
+    const QString& jiben = r[3];
+    const auto m = rewrite.match(jiben);
+    if (!m.hasMatch() || m.capturedStart() != jiben.indexOf(QStringLiteral("<a href="))) {
+      problems << r[1] + QStringLiteral(": no rewritable link");
+      continue;
+    }
+    if (jiben.count(QStringLiteral("<a href=")) != 1 || m.captured(2) != r[1]) {
+      problems << r[1] + QStringLiteral(": link title or count");
+    }
+    const auto c = call.match(m.captured(1));
+    if (!c.hasMatch() || c.captured(1) != r[0] || c.captured(2) != r[1] || c.captured(3) != r[2]) {
+      problems << r[1] + QStringLiteral(": call arguments");
+    }
+    if (r[4].contains(QStringLiteral("<a href=")) || jiben.contains(QStringLiteral("src=")) ||
+        r[4].contains(QStringLiteral("src="))) {
+      problems << r[1] + QStringLiteral(": stray link or picture");
+    }
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems, first: "
+                                  << problems.mid(0, 10).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DictionaryData, PinyinTreeHasLettersFirstAndEverySyllable) {
+  const auto letters = FDb->Rows("SELECT id, pinyin FROM ol_pinyins WHERE parentid = 0 ORDER BY id");
+  ASSERT_GE(letters.size(), 20u);
+  QHash<QString, int> letterId;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    EXPECT_EQ(letters[i][0].toInt(), int(i) + 1) << "letters take ids 1..n";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z]$")).match(letters[i][1]).hasMatch());
+    letterId[letters[i][1]] = letters[i][0].toInt();
+  }
+  const auto syllables = FDb->Rows("SELECT id, pinyin, parentid FROM ol_pinyins WHERE parentid <> 0");
+  QSet<QString> known;
+  for (const TRow& s : syllables) {
+    EXPECT_GT(s[0].toInt(), int(letters.size()));
+    EXPECT_EQ(letterId.value(s[1].left(1)), s[2].toInt()) << s[1].toStdString();
+    known.insert(s[1]);
+  }
+  EXPECT_EQ(known.size(), int(syllables.size())) << "each syllable once";
+  for (const char* sql : {"SELECT DISTINCT pinyin FROM ziInfo", "SELECT DISTINCT pinyin FROM ciInfo",
+                          "SELECT DISTINCT pinyin FROM chengyuInfo"}) {
+    for (const TRow& r : FDb->Rows(sql)) EXPECT_TRUE(known.contains(r[0])) << sql << ": " << r[0].toStdString();
+  }
+
+  // The syllables of an initial, as the pinyin pages ask for them; a, e and o find their letter.
+  const char* byLetter =
+      "SELECT pinyin FROM ol_pinyins WHERE parentid = (SELECT id FROM ol_pinyins WHERE pinyin = ?)";
+  const std::vector<std::pair<const char*, QStringList>> cases = {
+      {"a", {"a", "ai", "an", "ang", "ao"}},
+      {"o", {"o", "ou"}},
+      {"e", {"e", "ei", "en", "eng", "er"}},
+  };
+  for (const auto& [letter, expected] : cases) {
+    QStringList got;
+    for (const TRow& r : FDb->Rows(byLetter, {QString::fromLatin1(letter)})) got << r[0];
+    EXPECT_EQ(got, expected) << letter;
+  }
+  const auto z = FDb->Rows(byLetter, {QStringLiteral("z")});
+  EXPECT_GE(z.size(), 30u);
+  EXPECT_EQ(z.front()[0], QStringLiteral("za"));
+  EXPECT_TRUE(FDb->Rows(byLetter, {QStringLiteral("i")}).empty());
+}
+
+TEST_F(DictionaryData, StoredHtmlIsWellFormed) {
+  const char* columns[] = {
+      "SELECT jiben FROM ziInfo_Data",  "SELECT xiangxi FROM ziInfo_Data",
+      "SELECT jiben FROM ciInfo_Data",  "SELECT xiangxi FROM ciInfo_Data",
+      "SELECT jieshi FROM chengyuInfo_Data",
+  };
+  for (const char* sql : columns) {
+    SCOPED_TRACE(sql);
+    int bad = 0;
+    int seen = 0;
+    std::string first;
+    FDb->EachText(sql, [&](std::string_view html) {
+      ++seen;
+      std::string problem = CheckFragment(html);
+      if (problem.empty() && html.find("<script") != std::string_view::npos) problem = "script";
+      if (!problem.empty() && bad++ == 0) first = problem + " in: " + std::string(html.substr(0, 300));
+    });
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(bad, 0) << first;
+  }
+  // The checker itself rejects what it must.
+  EXPECT_EQ(CheckFragment("<p>a &amp; b</p>"), "");
+  EXPECT_NE(CheckFragment("<p>a & b</p>"), "");
+  EXPECT_NE(CheckFragment("<script>x</script>"), "");
+  EXPECT_NE(CheckFragment("<p><b>x</p></b>"), "");
+  EXPECT_NE(CheckFragment("<p>1 < 2</p>"), "");
+  EXPECT_NE(CheckFragment("<p title=x>y</p>"), "");
+}
+
+TEST_F(DictionaryData, EveryLookupFilterIsAnIndexSearch) {
+  const char* filters[] = {
+      "SELECT * FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id WHERE a.pinyin = ?",
+      "SELECT * FROM ziInfo a JOIN ziInfo_Data b ON a.id = b.id WHERE a.title = ?",
+      "SELECT * FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id WHERE a.pinyin = ?",
+      "SELECT * FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id WHERE a.title = ?",
+      "SELECT * FROM chengyuInfo a JOIN chengyuInfo_Data b ON a.id = b.id WHERE a.pinyin = ?",
+      "SELECT * FROM chengyuInfo a JOIN chengyuInfo_Data b ON a.id = b.id WHERE a.title = ?",
+      "SELECT * FROM ol_pinyins WHERE parentid = (SELECT id FROM ol_pinyins WHERE pinyin = ?)",
+  };
+  for (const char* sql : filters) {
+    QString plan;
+    for (const TRow& r : FDb->Rows((std::string("EXPLAIN QUERY PLAN ") + sql).c_str(), {QStringLiteral("x")})) {
+      plan += r.back() + QLatin1Char('\n');
+    }
+    EXPECT_FALSE(plan.contains(QStringLiteral("SCAN"))) << sql << "\n" << plan.toStdString();
+  }
+}
+
+}  // namespace
