@@ -38,6 +38,8 @@ void ExecSqlFile(const QString& ADbPath, const QString& ASql) {
     sqlite3_close(db);
     throw std::runtime_error(msg);
   }
+  // Fixture files need no durability; syncing each statement made schema set-up slow.
+  sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   char* err = nullptr;
   const int rc = sqlite3_exec(db, ASql.toUtf8().constData(), nullptr, nullptr, &err);
   std::string msg = err ? err : "";
