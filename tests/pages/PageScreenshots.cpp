@@ -1,10 +1,14 @@
 // Shows composed pages at the main window's browser size and saves a picture of each, for a
-// look by eye. Usage (needs a display): xvfb-run -a pages_screenshots <output folder>
+// look by eye. Usage (needs a display): xvfb-run -a pages_screenshots <output folder> [--root]
+// With --root, each shot is also taken of the whole screen with ImageMagick's import.
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -46,6 +50,18 @@ void InstallData(const QString& AAppDir) {
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::copy(file, target);
   }
+  // A picture for the fixture's picture character.
+  QDir().mkpath(AAppDir + QStringLiteral("Data/images/zi"));
+  QImage picture(50, 50, QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(0x1b, 0x2a, 0x3a), 5));
+  painter.drawLine(10, 12, 40, 12);
+  painter.drawLine(25, 12, 25, 42);
+  painter.drawLine(12, 42, 38, 42);
+  painter.end();
+  picture.save(AAppDir + QStringLiteral("Data/images/zi/e001.png"));
 }
 
 void Settle(int AMs) {
@@ -106,6 +122,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%s\n", qPrintable(file));
+    if (argc > 2 && QString::fromLatin1(argv[2]) == QStringLiteral("--root")) {
+      const QString rootFile = out + QStringLiteral("/%1-root.png").arg(QString::fromLatin1(name));
+      QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), rootFile});
+    }
   }
   return 0;
 }
