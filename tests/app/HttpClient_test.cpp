@@ -53,15 +53,15 @@ TEST(HttpClient, FollowsRedirectsAndFailsWhenTheTargetFails) {
     TLoopbackResponse r;
     if (ARequest.Path == "/from") {
       r.Status = 302;
-      r.Headers.append({"Location", "/to"});
+      r.Headers.emplace_back("Location", "/to");
     } else if (ARequest.Path == "/broken") {
       r.Status = 301;
-      r.Headers.append({"Location", "/missing"});
+      r.Headers.emplace_back("Location", "/missing");
     } else if (ARequest.Path == "/missing") {
       r.Status = 404;
     } else if (ARequest.Path == "/loop") {
       r.Status = 302;
-      r.Headers.append({"Location", "/loop"});
+      r.Headers.emplace_back("Location", "/loop");
     } else {
       r.Body = "final";
     }
@@ -78,7 +78,7 @@ TEST(HttpClient, KeepsCookiesPerClient) {
   TLoopbackServer server;
   server.SetHandler([](const TLoopbackRequest& ARequest) {
     TLoopbackResponse r;
-    if (ARequest.Path == "/set") r.Headers.append({"Set-Cookie", "sid=abc; Path=/"});
+    if (ARequest.Path == "/set") r.Headers.emplace_back("Set-Cookie", "sid=abc; Path=/");
     return r;
   });
   THttpClient first;
@@ -101,7 +101,7 @@ TEST(HttpClient, InflatesCompressedBodiesWhenAsked) {
     TLoopbackResponse r;
     r.Body = deflated;
     r.ContentType = "text/plain";
-    r.Headers.append({"Content-Encoding", "deflate"});
+    r.Headers.emplace_back("Content-Encoding", "deflate");
     return r;
   });
   THttpClient plain;

@@ -5,6 +5,11 @@
 #include <QDeadlineTimer>
 #include <QStringList>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 TLoopbackServer::TLoopbackServer() : FServer(std::make_unique<httplib::Server>()) {
@@ -38,6 +43,9 @@ TLoopbackServer::TLoopbackServer() : FServer(std::make_unique<httplib::Server>()
       ARes.set_content(answer.Body.toStdString(), answer.ContentType.toStdString());
     }
   });
+  // One request per connection: stopping the server then never waits for an idle browser
+  // connection to time out.
+  FServer->set_keep_alive_max_count(1);
   FPort = FServer->bind_to_any_port("127.0.0.1");
   FThread = std::thread([this] { FServer->listen_after_bind(); });
   while (!FServer->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -81,7 +89,17 @@ bool TLoopbackServer::WaitForTarget(const QString& ATarget, int ATimeoutMs) cons
 }
 
 int UnusedLoopbackPort() {
-  httplib::Server probe;
-  const int port = probe.bind_to_any_port("127.0.0.1");
-  return port;  // the socket closes with `probe`
+  // Bind without listening, read the port, close: connections to it are refused.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t length = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
 }

@@ -30,7 +30,7 @@ struct TLoopbackResponse {
   int Status = 200;
   QByteArray Body = "<html><body>page</body></html>";
   QByteArray ContentType = "text/html; charset=utf-8";
-  QList<QPair<QByteArray, QByteArray>> Headers;
+  std::vector<std::pair<QByteArray, QByteArray>> Headers;
   // When > 0 the body is sent one byte every StallMs milliseconds (a slow server).
   int StallMs = 0;
 };

@@ -1,11 +1,12 @@
 # Application shell: HTTP client, server addresses, the main window and the usage report.
 # Included from this folder's CMakeLists.txt.
+pkg_check_modules(APP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(mv_apptestsupport STATIC
   LoopbackServer.h LoopbackServer.cpp
   MainWindowTestSupport.h MainWindowTestSupport.cpp
 )
 target_include_directories(mv_apptestsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(mv_apptestsupport PUBLIC mv_platform Qt6::Core Qt6::Test)
+target_link_libraries(mv_apptestsupport PUBLIC mv_platform Qt6::Core Qt6::Test PRIVATE PkgConfig::APP_HTTPLIB)
 
 mervolite_add_test(NAME test_HttpClient
   SOURCES HttpClient_test.cpp

@@ -21,6 +21,7 @@
 #include "SqliteDb.h"
 #include "TestAppDir.h"
 #include "UFrmMain.h"
+#include "UFrmShengciBu.h"
 #include "UIni.h"
 #include "UMervoliteData.h"
 #include "WebBrowser.h"
@@ -66,17 +67,17 @@ class MainWindowTest : public ::testing::Test {
     IniOptions = TIniOptions();
     FServer.SetHandler([offline = FOffline](const TLoopbackRequest& ARequest) {
       TLoopbackResponse r;
-      r.Headers.append({"Cache-Control", "no-store"});
+      r.Headers.emplace_back("Cache-Control", "no-store");
       if (ARequest.Path == QLatin1String("/LoginLog.php")) {
         r.Body = "OK";
       } else if (ARequest.Path == QLatin1String("/index.php") && *offline) {
         r.Status = 404;
       } else if (ARequest.Params.value("q") == QLatin1String("redirect")) {
         r.Status = 302;
-        r.Headers.append({"Location", "/final"});
+        r.Headers.emplace_back("Location", "/final");
       } else if (ARequest.Params.value("q") == QLatin1String("broken")) {
         r.Status = 302;
-        r.Headers.append({"Location", "/missing"});
+        r.Headers.emplace_back("Location", "/missing");
       } else if (ARequest.Path == QLatin1String("/missing")) {
         r.Status = 404;
       } else {
@@ -114,6 +115,19 @@ class MainWindowTest : public ::testing::Test {
   }
 
   TLinkLabel* Label(const QString& AName) { return FForm->findChild<TLinkLabel*>(AName); }
+
+  // Requests for content pages (the browser also asks for other things, such as an icon).
+  std::vector<TLoopbackRequest> ContentRequests() const {
+    std::vector<TLoopbackRequest> out;
+    for (const TLoopbackRequest& r : FServer.Requests())
+      if (r.Path == QLatin1String("/index.php")) out.push_back(r);
+    return out;
+  }
+  QStringList ContentTargets() const {
+    QStringList out;
+    for (const TLoopbackRequest& r : ContentRequests()) out << r.Target;
+    return out;
+  }
 
   std::shared_ptr<std::atomic<bool>> FOffline = std::make_shared<std::atomic<bool>>(false);
   TLoopbackServer FServer;
@@ -174,7 +188,7 @@ struct TSearchCase {
 
 const TSearchCase kSearches[] = {
     {0, u"好", TContentPage::Zi, &TFrmMain::ts_zi, &TFrmMain::btnZi, &TFrmMain::wbzi, "fixture-zi-jiben"},
-    {1, u"学习", TContentPage::Ci, &TFrmMain::ts_ci, &TFrmMain::btnCi, &TFrmMain::wbCi, "fixture-ci-jiben"},
+    {1, u"学习", TContentPage::Ci, &TFrmMain::ts_ci, &TFrmMain::btnCi, &TFrmMain::wbCi, "<li><a title=\"学习\""},
     {2, u"一心一意", TContentPage::Chengyu, &TFrmMain::ts_chengyu, &TFrmMain::btnChengyu, &TFrmMain::wbChengyu,
      "fixture-chengyu-jieshi"},
 };
@@ -195,7 +209,7 @@ TEST_F(MainWindowTest, OfflineSearchesShowTheLocalPages) {
     EXPECT_TRUE(browser->LastPage().contains(c.LocalMarker)) << c.Type;
     EXPECT_TRUE(WaitFor([&] { return browser->url().scheme() == TWebBrowser::PageScheme(); }));
     // One probe, no browser fetch of the server page.
-    EXPECT_EQ(FServer.Targets(), QStringList{TargetOf(ContentUrl(c.Page, text))});
+    EXPECT_EQ(ContentTargets(), QStringList{TargetOf(ContentUrl(c.Page, text))});
   }
 }
 
@@ -203,7 +217,7 @@ TEST_F(MainWindowTest, UnreachableServerMeansLocalPage) {
   IniOptions.SetServerContent(QStringLiteral("http://127.0.0.1:%1").arg(UnusedLoopbackPort()));
   Search(1, QStringLiteral("学习"));
   EXPECT_EQ(FForm->pagectrl->currentWidget(), FForm->ts_ci);
-  EXPECT_TRUE(FForm->wbCi->LastPage().contains("fixture-ci-jiben"));
+  EXPECT_TRUE(FForm->wbCi->LastPage().contains("<li><a title=\"学习\""));
 }
 
 TEST_F(MainWindowTest, OnlineSearchHandsTheBrowserTheProbedAddress) {
@@ -220,8 +234,8 @@ TEST_F(MainWindowTest, OnlineSearchHandsTheBrowserTheProbedAddress) {
     EXPECT_TRUE(browser->LastPage().isEmpty());  // nothing composed locally
     ASSERT_TRUE(WaitForUrl(browser, url)) << browser->url().toString().toStdString();
     // The probe and then the browser asked for the very same target, the value intact.
-    ASSERT_TRUE(WaitFor([&] { return FServer.Requests().size() >= 2; }));
-    const auto requests = FServer.Requests();
+    ASSERT_TRUE(WaitFor([&] { return ContentRequests().size() >= 2; }));
+    const auto requests = ContentRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Target, TargetOf(url));
     EXPECT_EQ(requests[1].Target, TargetOf(url));
@@ -235,7 +249,9 @@ TEST_F(MainWindowTest, OnlineSearchHandsTheBrowserTheProbedAddress) {
 TEST_F(MainWindowTest, ProbeFollowsRedirects) {
   Search(1, QStringLiteral("redirect"));
   EXPECT_TRUE(FServer.Targets().contains("/final"));
-  EXPECT_TRUE(WaitForUrl(FForm->wbCi, ContentUrl(TContentPage::Ci, QStringLiteral("redirect"))));
+  // The browser was sent to the probed address (and follows the redirect itself).
+  const QString target = TargetOf(ContentUrl(TContentPage::Ci, QStringLiteral("redirect")));
+  EXPECT_TRUE(WaitFor([&] { return FServer.Targets().count(target) == 2; }));
   EXPECT_TRUE(FForm->wbCi->LastPage().isEmpty());
   // A redirect to a missing page is offline.
   Search(2, QStringLiteral("broken"));
@@ -510,6 +526,17 @@ TEST_F(MainWindowTest, SwitchToTheMiniWindowHidesTheMainWindow) {
   QTest::mouseClick(FForm->lblQiehuan, Qt::LeftButton);
   EXPECT_FALSE(FForm->isVisible());
   EXPECT_EQ(FForm->lblQiehuan->text(), "切换至桌面模式");
+}
+
+TEST_F(MainWindowTest, VocabularyLinkShowsTheVocabularyBook) {
+  TFrmShengciBu book;
+  FrmShengciBu = &book;
+  EXPECT_FALSE(book.isVisible());
+  EXPECT_EQ(FForm->lblShengci->text(), "生词簿");
+  QTest::mouseClick(FForm->lblShengci, Qt::LeftButton);
+  EXPECT_TRUE(book.isVisible());
+  EXPECT_TRUE(FForm->isVisible());
+  FrmShengciBu = nullptr;
 }
 
 TEST_F(MainWindowTest, WindowKeepsItsSizeAndLayout) {
