@@ -94,13 +94,12 @@ TFrmMain::TFrmMain(QWidget* AParent) : QWidget(AParent) {
   font.setPixelSize(12);
   setFont(font);
 
+  // Every resize request is refused: the window keeps its size.
+  setFixedSize(kFormWidth, kFormHeight);
   spdynmcsknfrm1 = new TSkinForm(this);
   connect(spdynmcsknfrm1, &TSkinForm::ChangeSkinData, this, &TFrmMain::spdynmcsknfrm1ChangeSkinData);
   BuildControls();
   spdynmcsknfrm1->SetSkinData(QString::fromLatin1(kSkinName));
-
-  // Every resize request is refused: the window keeps its size.
-  setFixedSize(kFormWidth, kFormHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
