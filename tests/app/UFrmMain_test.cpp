@@ -291,14 +291,16 @@ TEST_F(MainWindowTest, DictionaryTabButtonsLoadTheirStartPageOnFirstClickOnly) {
     EXPECT_EQ(browser->Tag(), 1);
     ASSERT_TRUE(WaitForUrl(browser, ContentUrl(c.Start)));
     ASSERT_TRUE(FServer.WaitForTarget(TargetOf(ContentUrl(c.Start))));
-    // A second click switches but does not load again; a letter label's load afterwards
-    // shows the browser's later requests have arrived.
+    // Another page in the browser; a second click switches to the tab but keeps that page.
+    QTest::mouseClick(Label(c.Letter), Qt::LeftButton);
+    const QString letterUrl = ContentUrl(c.LetterPage, QStringLiteral("B"));
+    ASSERT_TRUE(WaitForUrl(browser, letterUrl));
+    ASSERT_TRUE(FServer.WaitForTarget(TargetOf(letterUrl)));
     ShowToolPage();
     QTest::mouseClick(FForm.get()->*c.Button, Qt::LeftButton);
     EXPECT_EQ(FForm->pagectrl->currentWidget(), FForm.get()->*c.Sheet);
-    QTest::mouseClick(Label(c.Letter), Qt::LeftButton);
-    const QString letterUrl = ContentUrl(c.LetterPage, QStringLiteral("B"));
-    ASSERT_TRUE(FServer.WaitForTarget(TargetOf(letterUrl)));
+    QTest::qWait(300);
+    EXPECT_EQ(browser->url(), QUrl(letterUrl)) << c.Action;
     EXPECT_EQ(CountAction(FServer, c.Action), 1) << c.Action;
     EXPECT_EQ(CountAction(FServer, c.LetterAction), 1);
   }
