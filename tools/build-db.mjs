@@ -66,8 +66,11 @@ async function main() {
   step('writing the database');
   const out = path.resolve(args.out);
   fs.mkdirSync(path.dirname(out), { recursive: true });
+  // Leftovers of an interrupted build go first.
+  for (const name of fs.readdirSync(path.dirname(out))) {
+    if (name.startsWith(`${path.basename(out)}.tmp-`)) fs.rmSync(path.join(path.dirname(out), name));
+  }
   const tmp = `${out}.tmp-${process.pid}`;
-  fs.rmSync(tmp, { force: true });
   const db = new SqlWriter(tmp, args.sqlite3);
   try {
     await writeContent(db, schema, chars, words, idioms, index);

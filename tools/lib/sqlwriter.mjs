@@ -33,21 +33,32 @@ export class SqlWriter {
   }
 
   async flush() {
-    if (this.failed) throw this.failed;
+    if (this.failed) await this.fail();
     const text = this.pending.join('');
     this.pending = [];
     this.size = 0;
     if (!this.proc.stdin.write(text)) {
-      await Promise.race([once(this.proc.stdin, 'drain'), this.exited]);
+      try {
+        await Promise.race([once(this.proc.stdin, 'drain'), this.exited]);
+      } catch (e) {
+        this.failed = this.failed || e;
+      }
     }
-    if (this.proc.exitCode !== null) throw new Error(`sqlite3 stopped: ${this.stderr.trim()}`);
+    if (this.failed || this.proc.exitCode !== null) await this.fail();
+  }
+
+  // Reports why the shell stopped: its own message rather than a broken pipe.
+  async fail() {
+    this.proc.stdin.destroy();
+    const [code] = await this.exited;
+    const why = this.stderr.trim() || (this.failed && this.failed.message) || `exit code ${code}`;
+    throw new Error(`sqlite3 failed: ${why}`);
   }
 
   async close() {
     await this.flush();
     this.proc.stdin.end();
     const [code] = await this.exited;
-    if (this.failed) throw this.failed;
-    if (code !== 0) throw new Error(`sqlite3 failed (${code}): ${this.stderr.trim()}`);
+    if (this.failed || code !== 0) await this.fail();
   }
 }
