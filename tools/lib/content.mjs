@@ -163,6 +163,13 @@ function cedictIndex(cedict) {
   return bySimplified;
 }
 
+// cnchar-data writes characters it could not encode as ASCII or full-width letters and
+// digits ("不febf", "拳q") and uses small-form commas in some titles.
+const BROKEN_TITLE = /[A-Za-z0-9\uff10-\uff19\uff21-\uff3a\uff41-\uff5a\ue000-\uf8ff\ufffd]/;
+function mendTitle(title) {
+  return title.replace(/﹐/g, '，').replace(/﹑/g, '、');
+}
+
 export function buildWordsAndIdioms(chars, explanations, pkg) {
   const { cnchar, pinyin, complete, cedict } = pkg;
   const charMap = new Map(chars.map((c) => [c.char, c]));
@@ -184,10 +191,13 @@ export function buildWordsAndIdioms(chars, explanations, pkg) {
   };
 
   const words = [];
-  for (const [title, text] of explanations) {
-    if (idiomSet.has(title)) continue;
+  const wordTitles = new Set();
+  for (const [raw, text] of explanations) {
+    const title = mendTitle(raw);
+    if (BROKEN_TITLE.test(title) || idiomSet.has(title) || wordTitles.has(title)) continue;
     const s = senses(text);
     if (!s.length) continue;
+    wordTitles.add(title);
     words.push(makeEntry(title, { senses: s }));
   }
 
@@ -199,7 +209,7 @@ export function buildWordsAndIdioms(chars, explanations, pkg) {
     .slice(0, COMMON_WORDS);
   let fromCedict = 0;
   for (const [title] of frequent) {
-    if (explanations.has(title) || idiomSet.has(title)) continue;
+    if (wordTitles.has(title) || idiomSet.has(title)) continue;
     const entries = cedictWords.get(title);
     if (!entries) continue;
     words.push(makeEntry(title, { cedict: entries }));
