@@ -62,6 +62,9 @@ void TIniFile::WriteInteger(const QString& ASection, const QString& AKey, int AV
 bool TIniFile::UpdateFile() {
   std::string text;
   if (FImpl->Ini.Save(text, /*a_bAddSignature=*/false) < 0) return false;
+  // SimpleIni separates sections with two blank lines; one is the usual INI layout. Values
+  // are single lines, so only layout changes.
+  for (size_t at; (at = text.find("\n\n\n")) != std::string::npos;) text.erase(at, 1);
   QSaveFile file(FFileName);
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.write(text.data(), static_cast<qint64>(text.size()));

@@ -8,11 +8,29 @@
 #include <QFileInfo>
 #include <QProcess>
 
+namespace {
+// A process that has ended but is not reaped yet (zombie) still has a /proc entry; it runs
+// nothing and must not count. The state follows the command name in /proc/<pid>/stat.
+bool HasEnded(const QString& AProcDir) {
+  QFile stat(AProcDir + QStringLiteral("/stat"));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0 || close + 2 >= line.size()) return true;
+  const char state = line.at(close + 2);
+  return state == 'Z' || state == 'X' || state == 'x';
+}
+}  // namespace
+
 bool StartDetachedProcess(const QString& AProgram, const QString& AWorkingDir) {
   QProcess process;
   process.setProgram(AProgram);
   process.setWorkingDirectory(AWorkingDir);
+  // Inherit no handles: the standard channels of the caller may be a pipe that closes
+  // when the caller ends, and a write to it would kill the started program.
   process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
   return process.startDetached();
 }
 
@@ -28,6 +46,7 @@ QStringList CurrentUserProcessExeNames() {
     const QString dir = QStringLiteral("/proc/") + pid;
     struct stat st {};
     if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != self) continue;
+    if (HasEnded(dir)) continue;
 
     QString exe = QFile::symLinkTarget(dir + QStringLiteral("/exe"));
     if (exe.endsWith(kDeleted)) exe.chop(kDeleted.size());

@@ -1,0 +1,30 @@
+# Application shell: utilities, settings and the start-up roles, with real files and real
+# processes. Tests that run the program need it built. Included from this folder's
+# CMakeLists.txt.
+add_library(mv_processtestutil STATIC ProcessTestUtil.h ProcessTestUtil.cpp)
+target_include_directories(mv_processtestutil PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(mv_processtestutil PUBLIC Qt6::Core)
+
+mervolite_add_test(NAME test_SystemCtrl SOURCES SystemCtrl_test.cpp
+  LIBS mv_appcore mv_processtestutil)
+target_compile_definitions(test_SystemCtrl PRIVATE MERVOLITE_PROJECT_VERSION="${PROJECT_VERSION}")
+add_dependencies(test_SystemCtrl mervolite)
+
+mervolite_add_test(NAME test_FileFun SOURCES FileFun_test.cpp LIBS mv_appcore)
+
+mervolite_add_test(NAME test_UIni SOURCES UIni_test.cpp LIBS mv_appcore)
+
+# Programs named "mervolite" that others run on this machine must not meet the ones under
+# test: run the test in a PID namespace of its own when unprivileged namespaces work here.
+execute_process(COMMAND unshare -rpf --mount-proc --kill-child true
+  RESULT_VARIABLE MERVOLITE_UNSHARE_RC OUTPUT_QUIET ERROR_QUIET)
+if(MERVOLITE_UNSHARE_RC EQUAL 0)
+  set(MERVOLITE_PIDNS_PREFIX unshare -rpf --mount-proc --kill-child)
+else()
+  message(STATUS "No PID namespace for test_Startup: other running copies of mervolite may disturb it")
+  set(MERVOLITE_PIDNS_PREFIX "")
+endif()
+mervolite_add_test(NAME test_Startup SOURCES Startup_test.cpp
+  LIBS mv_startup mv_processtestutil
+  PREFIX ${MERVOLITE_PIDNS_PREFIX})
+add_dependencies(test_Startup mervolite)

@@ -1,0 +1,157 @@
+// set.ini round trips through TIniOptions with real files in a temporary application folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "IniFile.h"
+#include "SystemCtrl.h"
+#include "TestAppDir.h"
+#include "UIni.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& APath) {
+  QFile f(APath);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& APath, const QByteArray& AData) {
+  QFile f(APath);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(AData);
+}
+
+const QString kDefaultServer = QStringLiteral("http://127.0.0.1:8770");
+
+}  // namespace
+
+TEST(TIniOptions, NewObjectHoldsEmptyValuesAndDefaultServers) {
+  const TIniOptions o;
+  EXPECT_EQ(o.UseTobrelU(), QString());
+  EXPECT_EQ(o.UseTobrelP(), QString());
+  EXPECT_EQ(o.UpdateUseCount(), 0);
+  EXPECT_EQ(o.UpdateParentID(), 0);
+  EXPECT_EQ(o.ServerContent(), kDefaultServer);
+  EXPECT_EQ(o.ServerUpdate(), kDefaultServer);
+}
+
+TEST(TIniOptions, MissingFileLoadsNothingAndSaveWritesFourKeysInOrder) {
+  TTestAppDir app;
+  const QString ini = GetAppDir() + "set.ini";
+  TIniOptions o;
+  o.LoadFromFile(ini);
+  EXPECT_EQ(o.UpdateUseCount(), 0);  // the object's initial values, not the key defaults
+  EXPECT_EQ(o.UpdateParentID(), 0);
+  EXPECT_FALSE(QFile::exists(ini));
+
+  o.SetUpdateUseCount(o.UpdateUseCount() + 1);
+  ASSERT_TRUE(o.SaveToFile(ini));
+  EXPECT_EQ(ReadAll(ini), "[Use]\nTobrelU=\nTobrelP=\n\n[Update]\nUseCount=1\nParentID=0\n");
+}
+
+TEST(TIniOptions, MissingKeysTakeTheirDefaults) {
+  struct Case {
+    const char* file;
+    int useCount;
+    int parentId;
+  };
+  const Case cases[] = {
+      {"[Update]\n", 1, 8},                               // empty Update section
+      {"", 1, 8},                                         // empty file
+      {"[Update]\nUseCount=41\n", 41, 8},
+      {"[Update]\nUseCount=abc\nParentID=12x\n", 1, 8},   // not integers
+      {"[Update]\nUseCount=\nParentID= 7 \n", 1, 7},
+      {"[update]\nusecount=-3\nPARENTID=+9\n", -3, 9},    // names ignore case
+      {"[Update]\nUseCount=99999999999\n", 1, 8},         // beyond 32 bits
+  };
+  for (const Case& c : cases) {
+    TTestAppDir app;
+    const QString ini = GetAppDir() + "set.ini";
+    WriteFile(ini, c.file);
+    TIniOptions o;
+    o.LoadFromFile(ini);
+    EXPECT_EQ(o.UpdateUseCount(), c.useCount) << c.file;
+    EXPECT_EQ(o.UpdateParentID(), c.parentId) << c.file;
+    EXPECT_EQ(o.UseTobrelU(), QString()) << c.file;
+    EXPECT_EQ(o.ServerContent(), kDefaultServer) << c.file;
+  }
+}
+
+TEST(TIniOptions, SaveKeepsOtherKeysSectionsAndComments) {
+  TTestAppDir app;
+  const QString ini = GetAppDir() + "set.ini";
+  WriteFile(ini,
+            "; written by hand\n"
+            "[Server]\nContent=http://127.0.0.1:9001/\nUpdate=http://127.0.0.1:9002\n"
+            "[Use]\nTobrelU=用户 名\nExtra=keep me\nTobrelP=p@ss=word\n"
+            "[Update]\nUseCount=41\nParentID=5\n"
+            "[Other]\nKey=Value\n");
+  TIniOptions o;
+  o.LoadFromFile(ini);
+  EXPECT_EQ(o.UseTobrelU(), QStringLiteral("用户 名"));
+  EXPECT_EQ(o.UseTobrelP(), QStringLiteral("p@ss=word"));
+  EXPECT_EQ(o.UpdateUseCount(), 41);
+  EXPECT_EQ(o.UpdateParentID(), 5);
+  EXPECT_EQ(o.ServerContent(), QStringLiteral("http://127.0.0.1:9001/"));
+  EXPECT_EQ(o.ServerUpdate(), QStringLiteral("http://127.0.0.1:9002"));
+
+  o.SetUpdateUseCount(o.UpdateUseCount() + 1);
+  ASSERT_TRUE(o.SaveToFile(ini));
+  EXPECT_EQ(ReadAll(ini),
+            "; written by hand\n\n"
+            "[Server]\nContent=http://127.0.0.1:9001/\nUpdate=http://127.0.0.1:9002\n\n"
+            "[Use]\nTobrelU=用户 名\nExtra=keep me\nTobrelP=p@ss=word\n\n"
+            "[Update]\nUseCount=42\nParentID=5\n\n"
+            "[Other]\nKey=Value\n");
+
+  TIniOptions again;
+  again.LoadFromFile(ini);
+  EXPECT_EQ(again.UseTobrelU(), o.UseTobrelU());
+  EXPECT_EQ(again.UseTobrelP(), o.UseTobrelP());
+  EXPECT_EQ(again.UpdateUseCount(), 42);
+}
+
+TEST(TIniOptions, EmptyServerKeysFallBackToTheDefault) {
+  TTestAppDir app;
+  const QString ini = GetAppDir() + "set.ini";
+  WriteFile(ini, "[Server]\nContent=\n");
+  TIniOptions o;
+  o.SetServerContent("http://changed");
+  o.LoadFromFile(ini);
+  EXPECT_EQ(o.ServerContent(), kDefaultServer);
+  EXPECT_EQ(o.ServerUpdate(), kDefaultServer);
+}
+
+TEST(TIniOptions, ByteOrderMarkIsAccepted) {
+  TTestAppDir app;
+  const QString ini = GetAppDir() + "set.ini";
+  WriteFile(ini, "\xEF\xBB\xBF[Use]\nTobrelU=墨\n");
+  TIniOptions o;
+  o.LoadFromFile(ini);
+  EXPECT_EQ(o.UseTobrelU(), QStringLiteral("墨"));
+}
+
+TEST(TIniOptions, UnwritableFileReportsFalseAndKeepsTheOldFile) {
+  TTestAppDir app;
+  // A folder in the file's place cannot be replaced by a file, even by root.
+  const QString ini = GetAppDir() + "set.ini";
+  ASSERT_TRUE(QDir(GetAppDir()).mkdir("set.ini"));
+  TIniOptions o;
+  o.SetUpdateUseCount(3);
+  EXPECT_FALSE(o.SaveToFile(ini));
+  EXPECT_FALSE(o.SaveToFile(GetAppDir() + "no/such/folder/set.ini"));
+}
+
+TEST(TIniOptions, NullIniDoesNothing) {
+  TIniOptions o;
+  o.SetUpdateUseCount(5);
+  o.LoadSettings(nullptr);
+  o.SaveSettings(nullptr);
+  EXPECT_EQ(o.UpdateUseCount(), 5);
+}
+
+TEST(TIniOptions, GlobalInstanceExistsBeforeAnyCode) {
+  // Constructed during static initialisation, so code at start-up can use it at once.
+  EXPECT_EQ(IniOptions.ServerContent(), kDefaultServer);
+}
