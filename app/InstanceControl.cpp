@@ -97,7 +97,7 @@ void TInstanceServer::ReadRequest(QLocalSocket* ASocket) {
   bool found = false;
   if (line.startsWith(kActivate))
     found = ActivateWindow(QString::fromUtf8(line.mid(kActivate.size())));
-  qCInfo(lcStartup) << "activation request" << line << (found ? "found" : "none");
+  qCInfo(lcStartup) << "activation request" << QString::fromUtf8(line) << (found ? "found" : "none");
   ASocket->write(found ? kFound : kNone);
   ASocket->disconnectFromServer();
 }

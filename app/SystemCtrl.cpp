@@ -29,7 +29,13 @@ void SetAppDirForTesting(const QString& ADir) {
   AppDirOverride() = dir;
 }
 
-QString GetAppExeName() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
+QString GetAppExeName() {
+  static const QString kDeleted = QStringLiteral(" (deleted)");
+  QString path = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  // The kernel marks a program file that was replaced or removed while it runs.
+  if (path.endsWith(kDeleted)) path.chop(kDeleted.size());
+  return path;
+}
 
 bool SafeCopyFile(const QString& ASource, const QString& ADest) {
   // File names are case-sensitive here, so only identical texts name one file for sure.

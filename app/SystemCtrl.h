@@ -27,7 +27,9 @@ QString GetAppDir();
 // text restores the real directory. Not thread-safe; call before the code under test runs.
 void SetAppDirForTesting(const QString& ADir);
 
-// Full path of the running program file (not affected by SetAppDirForTesting).
+// Full path of the running program file (not affected by SetAppDirForTesting). When that
+// file was replaced while the program runs, the path names the new file; the running image
+// itself stays readable as "/proc/self/exe".
 QString GetAppExeName();
 
 // Copies `ASource` over `ADest` and returns whether that succeeded. When the two texts are
