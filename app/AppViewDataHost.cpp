@@ -1,6 +1,6 @@
 #include "AppViewDataHost.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include "Errors.h"

@@ -31,6 +31,11 @@ constexpr char kExternalScript[] = R"JS(
   var bridge = null;
   var waiting = [];
   var connecting = false;
+  // Calls in flight, by identifier; the token keeps this document's identifiers apart from
+  // those of any other document on the same channel.
+  var pending = {};
+  var token = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  var nextCall = 0;
 
   function connect() {
     if (connecting) return;
@@ -41,6 +46,13 @@ constexpr char kExternalScript[] = R"JS(
     connecting = true;
     new QWebChannel(qt.webChannelTransport, function (channel) {
       bridge = channel.objects[objectName];
+      bridge.Finished.connect(function (callId, ok, message) {
+        var call = pending[callId];
+        if (!call) return;
+        delete pending[callId];
+        if (ok) call.resolve();
+        else call.reject(new Error(message || 'window.external call failed'));
+      });
       waiting.splice(0).forEach(function (call) { call.send(); });
     });
   }
@@ -49,10 +61,9 @@ constexpr char kExternalScript[] = R"JS(
     return new Promise(function (resolve, reject) {
       var call = {
         send: function () {
-          bridge.Invoke(dispId, args, function (answer) {
-            if (answer && answer.ok) resolve();
-            else reject(new Error(answer && answer.message ? answer.message : 'window.external call failed'));
-          });
+          var callId = token + ':' + (++nextCall);
+          pending[callId] = { resolve: resolve, reject: reject };
+          bridge.Invoke(dispId, args, callId);
         },
         fail: function (message) { reject(new Error(message)); }
       };

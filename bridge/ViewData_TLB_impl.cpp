@@ -1,5 +1,6 @@
 #include "ViewData_TLB_impl.h"
 
+#include <QTimer>
 #include <memory>
 
 #include "ContentUrl.h"
@@ -52,7 +53,19 @@ TMyExternal::TMyExternal(QObject* AParent) : QObject(AParent) {
   setObjectName(QStringLiteral("TMyExternal"));
 }
 
-QVariantMap TMyExternal::Invoke(int ADispId, const QVariantList& AArgs) {
+void TMyExternal::Invoke(int ADispId, const QVariantList& AArgs, const QString& ACallId) {
+  // A timer, not a posted event: a method that waits for a page to load runs a nested event
+  // loop, and from inside a posted event that loop would not see the engine's own posted work
+  // (measured: the load then only completes at the wait's time limit). Timers keep the calls'
+  // order.
+  QTimer::singleShot(1, Qt::PreciseTimer, this, [this, ADispId, AArgs, ACallId] {
+    const QVariantMap answer = Run(ADispId, AArgs);
+    Q_EMIT Finished(ACallId, answer.value(QStringLiteral("ok")).toBool(),
+                    answer.value(QStringLiteral("message")).toString());
+  });
+}
+
+QVariantMap TMyExternal::Run(int ADispId, const QVariantList& AArgs) {
   using namespace Mervolite_TLB;
   const auto failure = [](const QString& AMessage) {
     return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("message"), AMessage}};

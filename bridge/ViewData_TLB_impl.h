@@ -1,8 +1,8 @@
 #pragma once
 // TMyExternal: the object behind window.external in every page browser that a page controller
 // serves. It implements the 20 methods of IViewData (Mervolite_TLB.h); page scripts reach them
-// through the host site's web channel, which calls Invoke with a dispatch number and the
-// script's arguments as strings.
+// through the host site's web channel, which calls Invoke with a dispatch number, the script's
+// arguments as strings and a call identifier that Finished later reports back.
 //
 // Every method acts on the program's windows (ViewDataHost.h), never on the calling browser:
 // on the main window while it is visible, else on the mini window. The object has no state of
@@ -10,7 +10,7 @@
 //
 // Ownership: created and owned by a TExternalContainer. UI thread only (the channel delivers
 // calls there). The methods throw on failure; Invoke turns an exception into a failure answer
-// for the script, and whatever the method did before the exception stays done.
+// for the script (Run, Finished), and whatever the method did before the exception stays done.
 
 #include <QObject>
 #include <QString>
@@ -25,10 +25,16 @@ class TMyExternal : public QObject {
  public:
   explicit TMyExternal(QObject* AParent = nullptr);
 
-  // Runs method `ADispId` with `AArgs` (each read as a string). Answers {"ok": true} on
-  // success, or {"ok": false, "message": ...} for an unknown dispatch number, a wrong number of
-  // arguments or an exception raised by the method. Never throws.
-  Q_INVOKABLE QVariantMap Invoke(int ADispId, const QVariantList& AArgs);
+  // The channel's entry point. Schedules method `ADispId` with `AArgs` (each read as a string)
+  // to run from the event loop, then returns; Finished reports the outcome under `ACallId`.
+  // The method does not run inside the engine's delivery of the script's message, because a
+  // method may wait for a page to load (which the engine cannot do while it is delivering).
+  Q_INVOKABLE void Invoke(int ADispId, const QVariantList& AArgs, const QString& ACallId);
+
+  // Runs method `ADispId` with `AArgs` now. Answers {"ok": true} on success, or {"ok": false,
+  // "message": ...} for an unknown dispatch number, a wrong number of arguments or an exception
+  // raised by the method. Never throws.
+  QVariantMap Run(int ADispId, const QVariantList& AArgs);
 
   // IViewData, in dispatch-number order (201 to 220).
   void DoViewZiPinyins(const QString& AChar);
@@ -51,6 +57,10 @@ class TMyExternal : public QObject {
   void DoViewCiIncludePic(const QString& AUnicode);
   void DoViewCyIncludePic(const QString& AUnicode);
   void DoViewCiFirst(const QString& AChar);
+
+ Q_SIGNALS:
+  // The call `ACallId` of Invoke has ended; `AMessage` says why it failed.
+  void Finished(const QString& ACallId, bool AOk, const QString& AMessage);
 
  private:
   using TRecord = std::function<void(IViewWindow&)>;

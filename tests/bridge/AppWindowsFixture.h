@@ -35,6 +35,6 @@ class TAppWindows {
   std::unique_ptr<TFrmShengciBu> FShengciBu;
 };
 
-// Fixture rows: the character 好 (with a 加入生词本 link of class bwladd in its basic meaning
-// and a detailed meaning), 女, the syllables under h, the word 好人 and the idiom 好学不倦.
+// Fixture rows: the character 好 (basic meaning "jiben-hao" with a 加入生词本 link of class
+// bwladd, detailed meaning "xiangxi-hao"), 女, the syllables under h, the word 好人 ("jiben-haoren", "xiangxi-haoren") and the idiom 好学不倦.
 QString DictionaryFixtureSql();

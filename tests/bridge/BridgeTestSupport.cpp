@@ -2,24 +2,15 @@
 
 #include <httplib.h>
 
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
-#include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
 #include "WebBrowser.h"
 
 namespace {
-
-// Composed pages need their scheme registered before the application object exists, which the
-// shared test main creates; a static object runs before it.
-struct TRegisterPageScheme {
-  TRegisterPageScheme() {
-    if (QWebEngineUrlScheme::schemeByName(TWebBrowser::PageScheme().toLatin1()).name().isEmpty())
-      TWebBrowser::InitializeBeforeApplication();
-  }
-} GRegisterPageScheme;
 
 QString JsString(const QString& AText) {
   QString out = QStringLiteral("'");
@@ -53,6 +44,23 @@ constexpr char kServerPage[] = R"HTML(<!DOCTYPE html>
 
 }  // namespace
 
+bool WaitUntil(const std::function<bool()>& APredicate, int ATimeoutMs) {
+  if (APredicate()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  bool met = false;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (APredicate()) {
+      met = true;
+      loop.quit();
+    }
+  });
+  QTimer::singleShot(ATimeoutMs, &loop, &QEventLoop::quit);
+  poll.start(5);
+  loop.exec();
+  return met || APredicate();
+}
+
 QVariant EvalJs(QWebEngineView& AView, const QString& AScript, int ATimeoutMs) {
   auto result = std::make_shared<QVariant>();
   auto done = std::make_shared<bool>(false);
@@ -60,7 +68,7 @@ QVariant EvalJs(QWebEngineView& AView, const QString& AScript, int ATimeoutMs) {
     *result = AValue;
     *done = true;
   });
-  if (!QTest::qWaitFor([&] { return *done; }, ATimeoutMs)) return QVariant();
+  if (!WaitUntil([&] { return *done; }, ATimeoutMs)) return QVariant();
   return *result;
 }
 
@@ -71,7 +79,7 @@ bool ShowPageAndWait(TWebBrowser& ABrowser, const QString& AHtml) {
 
 bool WaitForUrl(TWebBrowser& ABrowser, const QString& AUrl, int ATimeoutMs) {
   const QUrl wanted(AUrl);
-  return QTest::qWaitFor(
+  return WaitUntil(
       [&] {
         return ABrowser.url() == wanted &&
                ABrowser.ReadyState() == TWebBrowser::kReadyStateComplete;
@@ -105,7 +113,7 @@ QString CallFromLink(QWebEngineView& AView, const QString& ACall, int ATimeoutMs
                                      " function (e) { window.__mvResult = 'err:' + (e && e.message); })")
                           .arg(ACall));
   QString result;
-  (void)QTest::qWaitFor(
+  (void)WaitUntil(
       [&] {
         const QVariant value = EvalJs(AView, QStringLiteral("window.__mvResult"), 2000);
         if (value.isValid() && !value.isNull()) result = value.toString();
@@ -150,6 +158,9 @@ TContentServer::TContentServer() : FServer(std::make_unique<httplib::Server>()) 
     page.replace(QStringLiteral("%QUERY%"), query.toHtmlEscaped());
     AResponse.set_content(page.toStdString(), "text/html; charset=utf-8");
   });
+  // One request per connection: kept-alive browser connections would hold the server's few
+  // worker threads and stall the probe.
+  FServer->set_keep_alive_max_count(1);
   FPort = FServer->bind_to_any_port("127.0.0.1");
   FThread = std::thread([this] { FServer->listen_after_bind(); });
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,12 @@ class TWebBrowser;
 namespace httplib {
 class Server;
 }
+
+// Runs the event loop until `APredicate` holds (checked every few milliseconds) or `ATimeoutMs`
+// has passed; returns the predicate's last value. Unlike QTest::qWaitFor, which polls with
+// sleeps in between, this keeps a real event loop running, so the engine's network work is not
+// held up (a page load from 127.0.0.1 takes tens of milliseconds instead of over a second).
+bool WaitUntil(const std::function<bool()>& APredicate, int ATimeoutMs = 15000);
 
 // Runs `AScript` in the page's main world and returns its value (an invalid QVariant when the
 // page did not answer within `ATimeoutMs`).

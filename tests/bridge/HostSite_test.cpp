@@ -2,7 +2,6 @@
 // each other, and how calls and failures travel between page script and C++.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <memory>
 #include <vector>
 
@@ -109,7 +108,7 @@ TEST_F(HostSite, CallsMadeWhileThePageIsStillLoadingAreDelivered) {
       browser, QStringLiteral("<html><head><script>"
                               "window.external.DoViewChengyu().then(function () { window.early = 'ok'; });"
                               "</script></head><body>x</body></html>")));
-  ASSERT_TRUE(QTest::qWaitFor(
+  ASSERT_TRUE(WaitUntil(
       [&] { return EvalJs(browser, QStringLiteral("window.early")).toString() == QStringLiteral("ok"); },
       10000));
   ASSERT_EQ(FHost.Switches.size(), 1u);

@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QTest>
 #include <QTreeWidget>
 
 #include "AppWindowsFixture.h"
@@ -102,11 +101,11 @@ TEST(FrmShengciBu, ABwladdLinkOfALocalCharacterPageAddsTheCharacterOnce) {
   FrmMain->show();
   FrmMain->Zi()->ViewJibenChar(QStringLiteral("好"));
   TWebBrowser& wbzi = *FrmMain->wbzi;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wbzi.ReadyState() == TWebBrowser::kReadyStateComplete; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return wbzi.ReadyState() == TWebBrowser::kReadyStateComplete; }, 15000));
   ASSERT_TRUE(QString::fromUtf8(wbzi.LastPage()).contains(QStringLiteral("DoViewZiInclude(")));
 
   ASSERT_TRUE(ClickElement(wbzi, QStringLiteral("a.bwladd")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes().empty(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes().empty(); }, 15000));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].Text, QStringLiteral("添加成功！"));
   EXPECT_EQ(boxes.Boxes()[0].Caption, QStringLiteral("墨言通"));

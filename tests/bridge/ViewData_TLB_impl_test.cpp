@@ -3,10 +3,9 @@
 // the main window visible and with it hidden (the mini window in use).
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QListWidget>
 #include <QStackedWidget>
-#include <QTest>
 #include <optional>
 
 #include "AppWindowsFixture.h"
@@ -17,6 +16,7 @@
 #include "UFrmMini.h"
 #include "UMervoliteData.h"
 #include "UZiFrame.h"
+#include "ViewDataHost.h"
 #include "WebBrowser.h"
 
 namespace {
@@ -141,7 +141,7 @@ class ViewData : public ::testing::Test {
     return out;
   }
   bool WaitForBoxes(size_t ACount) {
-    return QTest::qWaitFor([&] { return FBoxes.Boxes().size() >= ACount; }, 15000);
+    return WaitUntil([&] { return FBoxes.Boxes().size() >= ACount; }, 15000);
   }
 
   TMessageBoxLog FBoxes;
@@ -191,8 +191,9 @@ void ExpectHistory(THistory AKind, const TServerCase& ACase, const char* AWhere)
       continue;
     }
     ASSERT_EQ(Titles(list), QStringList{ACase.Title}) << ACase.Link << " " << AWhere;
-    if (kind == THistory::Zi)
+    if (kind == THistory::Zi) {
       EXPECT_EQ(list->item(0)->data(kSubItemRole).toString(), ACase.Unicode) << ACase.Link;
+    }
   }
 }
 
@@ -217,8 +218,9 @@ TEST_F(ViewData, ServerPagesOnTheVisibleMainWindow) {
       EXPECT_EQ(after.Pressed, before.Pressed) << c.Link;
     }
     for (TViewCategory other : {TViewCategory::Zi, TViewCategory::Ci, TViewCategory::Chengyu})
-      if (other != c.Category && other != TViewCategory::Zi)
+      if (other != c.Category && other != TViewCategory::Zi) {
         EXPECT_EQ(MainBrowser(other)->url(), before.Urls[static_cast<int>(other)]) << c.Link;
+      }
     const QStringList requests = BridgeRequests();
     ASSERT_FALSE(requests.isEmpty()) << c.Link;
     EXPECT_EQ(requests.count(c.Query), requests.size()) << c.Link << ": " << requests.join(u'|').toStdString();
@@ -310,8 +312,9 @@ TEST_F(ViewData, AnEmptyCharacterCostsAProbeThenShowsTheNetworkError) {
       EXPECT_EQ(caller.url(), callerUrl);
       EXPECT_EQ(FrmMain->wbzi->url(), ziUrl);
       EXPECT_EQ(FrmMain->lvZiHistory->count(), 0);
-      if (mainVisible)
+      if (mainVisible) {
         EXPECT_EQ(FrmMain->pagectrl->currentWidget(), c.Switches ? FrmMain->ts_zi : FrmMain->ts_wanhuatong) << c.Call;
+      }
     }
   }
 }
@@ -364,10 +367,11 @@ TEST_F(ViewData, StartPagesAlwaysActOnTheMainWindowAndNeverComplain) {
         EXPECT_EQ(FrmMain->isVisible(), mainVisible);
         ASSERT_FALSE(BridgeRequests().isEmpty()) << c.Call;
         EXPECT_EQ(BridgeRequests().first(), c.Query) << c.Call;
-        if (online)
+        if (online) {
           EXPECT_TRUE(WaitForUrl(target, ContentUrl(c.Page))) << c.Call;
-        else
+        } else {
           EXPECT_EQ(target.url(), targetBefore) << c.Call;
+        }
         EXPECT_EQ(caller.url(), callerBefore) << c.Call;
         EXPECT_TRUE(FBoxes.Boxes().empty()) << c.Call;
       }
@@ -384,11 +388,11 @@ TEST_F(ViewData, LocalViewsComposePagesWithoutTheNetworkInAnyLetterCase) {
   };
   const TCase cases[] = {
       {"window.external.DoViewZiPinyins('hao')", TViewCategory::Zi, "拼音是<b>hao</b>", "基本解释"},
-      {"window.external.doviewzixiangxi('好')", TViewCategory::Zi, "好的详细解释", "好的基本解释"},
-      {"window.external.DOVIEWZIKANGXI('好')", TViewCategory::Zi, "<b>好</b>", "好的基本解释"},
+      {"window.external.doviewzixiangxi('好')", TViewCategory::Zi, "xiangxi-hao", "jiben-hao"},
+      {"window.external.DOVIEWZIKANGXI('好')", TViewCategory::Zi, "<b>好</b>", "jiben-hao"},
       {"window.external.DoViewCiPinyins('hao')", TViewCategory::Ci, "好人", "空"},
       {"window.external.doviewcipinyin('hao')", TViewCategory::Ci, "好处", "空"},
-      {"window.external.DoViewCiXiangXi('好人')", TViewCategory::Ci, "好人的详细解释", "好人的基本解释"},
+      {"window.external.DoViewCiXiangXi('好人')", TViewCategory::Ci, "xiangxi-haoren", "jiben-haoren"},
       {"window.external.DoViewChengyuPINYIN('hao')", TViewCategory::Chengyu, "好学不倦", "空"},
   };
   Server().SetOnline(false);
@@ -403,11 +407,14 @@ TEST_F(ViewData, LocalViewsComposePagesWithoutTheNetworkInAnyLetterCase) {
       ClickNewLink(target, QString::fromUtf8(c.Call));
 
       const QString marker = QString::fromUtf8(c.Marker);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf8(target.LastPage()).contains(marker); }, 15000))
+      ASSERT_TRUE(WaitUntil([&] { return QString::fromUtf8(target.LastPage()).contains(marker); }, 15000))
           << c.Call << (mainVisible ? " main" : " mini");
       EXPECT_FALSE(QString::fromUtf8(target.LastPage()).contains(QString::fromUtf8(c.Absent))) << c.Call;
-      if (!mainVisible) EXPECT_TRUE(TMainState::Take() == before) << c.Call;
-      if (mainVisible) EXPECT_EQ(FrmMain->pagectrl->currentWidget(), FrmMain->ts_wanhuatong) << "no switch";
+      if (mainVisible) {
+        EXPECT_EQ(FrmMain->pagectrl->currentWidget(), FrmMain->ts_wanhuatong) << "no switch";
+      } else {
+        EXPECT_TRUE(TMainState::Take() == before) << c.Call;
+      }
       EXPECT_TRUE(Server().Requests().isEmpty()) << c.Call << ": no probe";
       EXPECT_TRUE(FBoxes.Boxes().empty()) << c.Call;
     }
@@ -417,14 +424,14 @@ TEST_F(ViewData, LocalViewsComposePagesWithoutTheNetworkInAnyLetterCase) {
 TEST_F(ViewData, LinksOfALocallyComposedCharacterPageCallTheBridge) {
   UseMainWindow();
   FrmMain->Zi()->ViewJibenChar(QStringLiteral("好"));
-  ASSERT_TRUE(QString::fromUtf8(FrmMain->wbzi->LastPage()).contains(QStringLiteral("好的基本解释")));
-  ASSERT_TRUE(QTest::qWaitFor([] { return FrmMain->wbzi->ReadyState() == TWebBrowser::kReadyStateComplete; }, 15000));
+  ASSERT_TRUE(QString::fromUtf8(FrmMain->wbzi->LastPage()).contains(QStringLiteral("jiben-hao")));
+  ASSERT_TRUE(WaitUntil([] { return FrmMain->wbzi->ReadyState() == TWebBrowser::kReadyStateComplete; }, 15000));
 
   // 详细解释: a local view in the same browser.
   ASSERT_TRUE(ClickElement(*FrmMain->wbzi, QStringLiteral("a[onclick*='DoViewZiXiangxi']")));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [] { return QString::fromUtf8(FrmMain->wbzi->LastPage()).contains(QStringLiteral("好的详细解释")); }, 15000));
-  ASSERT_TRUE(QTest::qWaitFor([] { return FrmMain->wbzi->ReadyState() == TWebBrowser::kReadyStateComplete; }, 15000));
+  ASSERT_TRUE(WaitUntil(
+      [] { return QString::fromUtf8(FrmMain->wbzi->LastPage()).contains(QStringLiteral("xiangxi-hao")); }, 15000));
+  ASSERT_TRUE(WaitUntil([] { return FrmMain->wbzi->ReadyState() == TWebBrowser::kReadyStateComplete; }, 15000));
 
   // 【好的词语】: a server page on the word tab.
   Server().ClearRequests();
