@@ -1,6 +1,7 @@
 #include "AppWindowsFixture.h"
 
 #include <QFile>
+#include <stdexcept>
 
 #include "UFrmMain.h"
 #include "UFrmMini.h"
@@ -10,10 +11,9 @@
 TAppWindows::TAppWindows(const QString& AExtraSql) {
   FDbPath = FAppDir.CreateDatabase(AExtraSql);
   QFile ini(FAppDir.File(QStringLiteral("set.ini")));
-  if (ini.open(QIODevice::WriteOnly)) {
-    ini.write(QStringLiteral("[Server]\nContent=%1\nUpdate=%1\n").arg(FServer.Base()).toUtf8());
-    ini.close();
-  }
+  if (!ini.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write set.ini");
+  ini.write(QStringLiteral("[Server]\nContent=%1\nUpdate=%1\n").arg(FServer.Base()).toUtf8());
+  ini.close();
   FMain = std::make_unique<TFrmMain>();
   FrmMain = FMain.get();
   FMini = std::make_unique<TFrmMini>();
