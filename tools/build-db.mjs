@@ -6,6 +6,7 @@
 //   node build-db.mjs --out <file> --explanations <cnchar-data explanation dir>
 //                     [--modules <node_modules>] [--schema <schema.sql>] [--unihan <dir>]
 //                     [--sqlite3 <program>]
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,7 +16,7 @@ import {
   indexByCharacter, wordHtml,
 } from './lib/content.mjs';
 import { loadPackages } from './lib/sources.mjs';
-import { SqlWriter } from './lib/sqlwriter.mjs';
+import { SqlWriter, sqlText } from './lib/sqlwriter.mjs';
 import { loadUnihan, versionOf } from './lib/unihan.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -74,6 +75,7 @@ async function main() {
   const db = new SqlWriter(tmp, args.sqlite3);
   try {
     await writeContent(db, schema, chars, words, idioms, index);
+    await carryOverUserTables(db, out, args.sqlite3);
     await db.close();
     fs.renameSync(tmp, out);
   } catch (e) {
@@ -84,6 +86,36 @@ async function main() {
   step(`done: ${chars.length} characters, ${words.length} words ` +
     `(${fromCedict} from CC-CEDICT), ${idioms.length} idioms; ` +
     `${(size / 1048576).toFixed(1)} MiB -> ${out}`);
+}
+
+// The view histories and the vocabulary book belong to the user: a rebuild over an existing
+// database keeps their rows. Tables the old file lacks (or an unreadable file) are skipped.
+const userTables = {
+  ZiHistory: ['iid', 'id', 'title', 'Pic_Url', 'unicode'],
+  CiHistory: ['iid', 'id', 'title', 'pinyin'],
+  ChengyuHistory: ['iid', 'id', 'title', 'pinyin'],
+  ShengCiBen: ['ID', 'Title', 'Pinyin', 'Type', 'InsertTime'],
+};
+
+async function carryOverUserTables(db, oldPath, sqlite3) {
+  if (!fs.existsSync(oldPath)) return;
+  const probe = spawnSync(sqlite3, ['-batch', '-readonly', oldPath,
+    "SELECT name FROM sqlite_master WHERE type = 'table';"], { encoding: 'utf8' });
+  if (probe.status !== 0) {
+    step(`previous database unreadable, nothing carried over: ${probe.stderr.trim()}`);
+    return;
+  }
+  const present = new Set(probe.stdout.split('\n').map((l) => l.trim().toLowerCase()));
+  await db.exec(`ATTACH DATABASE ${sqlText(oldPath)} AS old;`);
+  await db.exec('BEGIN;');
+  for (const [table, columns] of Object.entries(userTables)) {
+    if (!present.has(table.toLowerCase())) continue;
+    const list = columns.join(', ');
+    await db.exec(`INSERT INTO main.${table} (${list}) SELECT ${list} FROM old.${table};`);
+  }
+  await db.exec('COMMIT;');
+  await db.exec('DETACH DATABASE old;');
+  step('kept the view histories and the vocabulary book of the previous database');
 }
 
 async function writeContent(db, schema, chars, words, idioms, index) {
