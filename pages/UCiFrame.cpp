@@ -42,6 +42,7 @@ TCiFrame::~TCiFrame() {
 }
 
 void TCiFrame::AddViewHistory(std::unique_ptr<TCiDict> AItem) {
+  if (!AItem) return;
   const int n = FHistory->Count();
   if (n > 0 && AItem->Title() == FHistory->Items(n - 1)->Title()) return;
   if (n > kHistoryMax)

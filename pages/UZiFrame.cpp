@@ -98,6 +98,7 @@ TZiFrame::~TZiFrame() {
 void TZiFrame::SetZiDAL(std::unique_ptr<TZiDAL> AValue) { FZiDAL = std::move(AValue); }
 
 void TZiFrame::AddViewHistory(std::unique_ptr<TZiDict> AItem) {
+  if (!AItem) return;
   const int n = FHistory->Count();
   if (n > 0 && AItem->Title() == FHistory->Items(n - 1)->Title()) return;
   if (n > kHistoryMax)

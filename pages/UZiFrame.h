@@ -42,7 +42,7 @@ class TZiFrame {
 
   // Offers AItem to the history: not appended when its title equals the newest entry's; a
   // history of more than 50 entries loses its 11 oldest first. Saves and refreshes the list
-  // after an append. A record not appended is freed.
+  // after an append. A record not appended (or a null one) is freed.
   void AddViewHistory(std::unique_ptr<TZiDict> AItem);
   // A record with Title AChar (and Unicode AMD5); an empty AChar adds nothing.
   void AddViewHistory(const QString& AChar);
