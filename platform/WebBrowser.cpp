@@ -76,6 +76,14 @@ void TWebBrowser::InitializeBeforeApplication() {
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
   QWebEngineUrlScheme::registerScheme(scheme);
+
+  // The engine's own texts (error pages, context menu) speak the dictionary's language.
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--lang=")) {
+    if (!flags.isEmpty()) flags += ' ';
+    flags += "--lang=zh-CN";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
 }
 
 QString TWebBrowser::PageScheme() { return QString::fromLatin1(kScheme); }
