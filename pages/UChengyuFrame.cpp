@@ -8,15 +8,6 @@
 #include "UPageCommon.h"
 #include "WebBrowser.h"
 
-namespace {
-
-QString Link3(const QString& APiece, const QString& AValue) {
-  return FormatPiece(APiece,
-                     {EscapeHtmlAttr(AValue), EscapeJsStringAttr(AValue), EscapeHtmlText(AValue)});
-}
-
-}  // namespace
-
 TChengyuFrame::TChengyuFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
                              TSqlConnection& ACon)
     : FPnlChengyu(APanel), FlvHistory(AlvHistory), Fwb(Awb), FCon(ACon) {
@@ -93,7 +84,7 @@ void TChengyuFrame::ViewPinyin(const QString& APinyin) {
   const QString syllable = QStringLiteral(
       "<a title=\"%s\" href=\"javascript:void(0);\" "
       "onclick=\"window.external.DoViewChengyuPinyin('%s')\">%s</a>");
-  for (int i = 0; i < syllables->Count(); ++i) page += Link3(syllable, syllables->Items(i)->Pinyin());
+  for (int i = 0; i < syllables->Count(); ++i) page += ScriptLink3(syllable, syllables->Items(i)->Pinyin());
   page += QStringLiteral("<div style=\"Clear:both;\"> </div>") +
           QStringLiteral("</div> </div> </div> </div>") +
           QStringLiteral("   <div class=\"box\"><a name=\"a\"></a>") +
@@ -110,7 +101,7 @@ void TChengyuFrame::ViewPinyin(const QString& APinyin) {
     const QString item = QStringLiteral(
         "<li><a title=\"%s\" href=\"javascript:void(0);\" "
         "onclick=\"window.external.DoViewChengyuJieshi('%s')\">%s</a></li>");
-    for (int i = 0; i < idioms->Count(); ++i) page += Link3(item, idioms->Items(i)->Title());
+    for (int i = 0; i < idioms->Count(); ++i) page += ScriptLink3(item, idioms->Items(i)->Title());
     page += QStringLiteral("<div style=\"Clear:both;\"> </div> </ul> </div> </div>") +
             QStringLiteral("</body></html>");
   }

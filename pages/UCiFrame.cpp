@@ -15,12 +15,6 @@ constexpr int kHistoryCut = 11;
 
 const QString kNoWordHeading = QStringLiteral("<h2>包含<b>%s</b>的词语</h2></div>");
 
-// A link piece with one value three times: title attribute, script argument, link text.
-QString Link3(const QString& APiece, const QString& AValue) {
-  return FormatPiece(APiece,
-                     {EscapeHtmlAttr(AValue), EscapeJsStringAttr(AValue), EscapeHtmlText(AValue)});
-}
-
 }  // namespace
 
 TCiFrame::TCiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
@@ -80,7 +74,7 @@ void TCiFrame::ViewSearchTitle(const QString& AChar) {
     const QString item = QStringLiteral(
         "<li><a title=\"%s\" href=\"javascript:void(0);\" "
         "onclick=\"window.external.DoViewCiXiangxi('%s')\">%s</a></li>");
-    for (int i = 0; i < list->Count(); ++i) page += Link3(item, list->Items(i)->Title());
+    for (int i = 0; i < list->Count(); ++i) page += ScriptLink3(item, list->Items(i)->Title());
     page += QStringLiteral(" <div style=\" Clear: both;\">") + QStringLiteral("</div></ul> ") +
             QStringLiteral("<div style=\"border-top:2px solid #E3F1FF;\">") +
             QStringLiteral(" </div> </div> </div>") + QStringLiteral("</body></html>");
@@ -116,19 +110,11 @@ void TCiFrame::ViewPinyin(const QString& APinyin) {
   const std::unique_ptr<TCiDictList> words = FCiDAL->PinyinIndex(APinyin);
   const std::unique_ptr<TPinyinList> syllables = FPinyinDAL->PinyinsIndex(initial);
 
-  QString page = ListHead(QStringLiteral("词拼音")) + QStringLiteral("<div class=\"box\">") +
-                 QStringLiteral("    <div class=\"box_content\">") +
-                 QStringLiteral("         <div style=\"clear:both\">") +
-                 QStringLiteral("\t\t<div class=\"box_head\">") +
-                 FormatPiece(QStringLiteral("      <div class=\"box_title\"><h2>首字母是<b>%s</b>的拼音</h2></div>"),
-                             {EscapeHtmlText(initial)}) +
-                 QStringLiteral("      </div>") +
-                 QStringLiteral("       <div class=\"article_detail\">") +
-                 QStringLiteral("         <div class=\"pyjs_c\" style=\"width: 97%; padding: 10px;\">");
+  QString page = ListHead(QStringLiteral("词拼音")) + SyllablePanelStart(initial);
   const QString syllable = QStringLiteral(
       "  <a title=\"%s\" href=\"javascript:void(0);\" "
       "onclick=\"window.external.DoViewCiPinyins('%s')\">%s</a>  ");
-  for (int i = 0; i < syllables->Count(); ++i) page += Link3(syllable, syllables->Items(i)->Pinyin());
+  for (int i = 0; i < syllables->Count(); ++i) page += ScriptLink3(syllable, syllables->Items(i)->Pinyin());
   page += QStringLiteral("</div> <div style=\"clear: both;\"> </div> </div></div></div></div>");
 
   if (words->Count() == 0) {
@@ -145,7 +131,7 @@ void TCiFrame::ViewPinyin(const QString& APinyin) {
     const QString item = QStringLiteral(
         " <li><a title=\"%s\" href=\"javascript:void(0);\" "
         "onclick=\"window.external.DoViewCiTitle('%s')\">%s</a></li>");
-    for (int i = 0; i < words->Count(); ++i) page += Link3(item, words->Items(i)->Title());
+    for (int i = 0; i < words->Count(); ++i) page += ScriptLink3(item, words->Items(i)->Title());
     page += QStringLiteral("<div style=\"clear:both;\"></div>") + QStringLiteral("</ul>") +
             QStringLiteral("</div>") + QStringLiteral("</div>") + QStringLiteral("</body> </html>");
   }

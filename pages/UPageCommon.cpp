@@ -125,3 +125,18 @@ void LoadPageIntoBrowser(TWebBrowser* AWb, const QByteArray& APage) {
   const quint64 ticket = AWb->ShowPage(APage);
   AWb->WaitForPage(ticket, kPageLoadTimeoutMs);
 }
+
+QString ScriptLink3(const QString& APiece, const QString& AValue) {
+  return FormatPiece(APiece,
+                     {EscapeHtmlAttr(AValue), EscapeJsStringAttr(AValue), EscapeHtmlText(AValue)});
+}
+
+QString SyllablePanelStart(const QString& AInitial) {
+  return QStringLiteral("<div class=\"box\">") + QStringLiteral("    <div class=\"box_content\">") +
+         QStringLiteral("         <div style=\"clear:both\">") +
+         QStringLiteral("\t\t<div class=\"box_head\">") +
+         FormatPiece(QStringLiteral("      <div class=\"box_title\"><h2>首字母是<b>%s</b>的拼音</h2></div>"),
+                     {EscapeHtmlText(AInitial)}) +
+         QStringLiteral("      </div>") + QStringLiteral("       <div class=\"article_detail\">") +
+         QStringLiteral("         <div class=\"pyjs_c\" style=\"width: 97%; padding: 10px;\">");
+}

@@ -24,6 +24,11 @@ QString EscapeJsStringAttr(const QString& AValue);
 // Fills the %s markers of APiece in order with AValues (already escaped by the caller).
 // Values are never scanned for markers; a marker without a value is left empty.
 QString FormatPiece(const QString& APiece, std::initializer_list<QString> AValues);
+// A script-link piece with one value three times: title attribute, script argument, link text.
+QString ScriptLink3(const QString& APiece, const QString& AValue);
+// The syllable panel of the character and word pinyin pages, from its box up to the opening
+// of the run of syllable links.
+QString SyllablePanelStart(const QString& AInitial);
 
 // file:// address of a file below the Data folder of the application directory, encoded as a
 // URL (not yet escaped for an attribute). ARelative may use \ or / between its parts.

@@ -71,6 +71,15 @@ const QString kDetailTabKangxi = QStringLiteral(
     " <a title=\"%s的详细解释\"  href=\"javascript:void(0);\" "
     "onclick=\"window.external.DoViewZiXiangxi('%s')\">详细解释</a>\t");
 
+// The detailed and Kangxi pages up to their unmarked basic tab.
+QString DetailPageStart(const QString& AChar, const QString& ANamesLink, const QString& ATitle) {
+  return EntryHead(true) + QStringLiteral("   <div class=\"box_head\"><div class=\"box_title\">") +
+         FormatPiece(QStringLiteral("\t<h2><b>%s</b></h2>"), {EscapeHtmlText(AChar)}) +
+         ANamesLink + WordsLink(AChar) + IdiomsLink(AChar) +
+         QStringLiteral("\t\t</div>        </div>") + QStringLiteral(" <div class=\"box_content\">") +
+         QStringLiteral(" <div class=\"content_head\">") + Tab(kBasicTab, ATitle);
+}
+
 }  // namespace
 
 TZiFrame::TZiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
@@ -186,13 +195,7 @@ void TZiFrame::ViewXiangxiChar(const QString& AChar) {
     page = NoResultPage(AChar);
   } else {
     const TZiDict& row = *list->Items(0);
-    page = EntryHead(true) +
-           QStringLiteral("   <div class=\"box_head\"><div class=\"box_title\">") +
-           FormatPiece(QStringLiteral("\t<h2><b>%s</b></h2>"), {EscapeHtmlText(AChar)}) +
-           NamesLink() + WordsLink(AChar) + IdiomsLink(AChar) +
-           QStringLiteral("\t\t</div>        </div>") +
-           QStringLiteral(" <div class=\"box_content\">") +
-           QStringLiteral(" <div class=\"content_head\">") + Tab(kBasicTab, row.Title());
+    page = DetailPageStart(AChar, NamesLink(), row.Title());
     if (!row.Xiangxi().isEmpty()) page += Tab(kDetailTabMarked, row.Title());
     page += kBodyStart +
             RewriteEntryHtml(row.Xiangxi(), QString::number(row.ID()), row.Title(), row.Pinyin()) +
@@ -208,13 +211,7 @@ void TZiFrame::ViewKangxiChar(const QString& AChar) {
     page = NoResultPage(AChar);
   } else {
     const TZiDict& row = *list->Items(0);
-    page = EntryHead(true) +
-           QStringLiteral("   <div class=\"box_head\"><div class=\"box_title\">") +
-           FormatPiece(QStringLiteral("\t<h2><b>%s</b></h2>"), {EscapeHtmlText(AChar)}) +
-           NamesLink() + WordsLink(AChar) + IdiomsLink(AChar) +
-           QStringLiteral("\t\t</div>        </div>") +
-           QStringLiteral(" <div class=\"box_content\">") +
-           QStringLiteral(" <div class=\"content_head\">") + Tab(kBasicTab, row.Title());
+    page = DetailPageStart(AChar, NamesLink(), row.Title());
     if (!row.Xiangxi().isEmpty()) page += Tab(kDetailTabKangxi, row.Title());
     page += kBodyStart + kPageEnd;
   }
@@ -227,21 +224,11 @@ void TZiFrame::ViewPinyin(const QString& APinyin) {
   const std::unique_ptr<TZiDictList> chars = FZiDAL->PinyinIndex(APinyin);
   const std::unique_ptr<TPinyinList> syllables = FPinyinDAL->PinyinsIndex(initial);
 
-  QString page = ListHead(QStringLiteral("无标题文档")) + QStringLiteral("<div class=\"box\">") +
-                 QStringLiteral("    <div class=\"box_content\">") +
-                 QStringLiteral("         <div style=\"clear:both\">") +
-                 QStringLiteral("\t\t<div class=\"box_head\">") +
-                 FormatPiece(QStringLiteral("      <div class=\"box_title\"><h2>首字母是<b>%s</b>的拼音</h2></div>"),
-                             {EscapeHtmlText(initial)}) +
-                 QStringLiteral("      </div>") +
-                 QStringLiteral("       <div class=\"article_detail\">") +
-                 QStringLiteral("         <div class=\"pyjs_c\" style=\"width: 97%; padding: 10px;\">");
+  QString page = ListHead(QStringLiteral("无标题文档")) + SyllablePanelStart(initial);
   for (int i = 0; i < syllables->Count(); ++i) {
-    const QString& py = syllables->Items(i)->Pinyin();
-    page += FormatPiece(
-        QStringLiteral("  <a title=\"%s\" href=\"javascript:void(0);\" "
-                       "onclick=\"window.external.DoViewZiPinyins('%s')\">%s</a>  "),
-        {EscapeHtmlAttr(py), EscapeJsStringAttr(py), EscapeHtmlText(py)});
+    page += ScriptLink3(QStringLiteral("  <a title=\"%s\" href=\"javascript:void(0);\" "
+                                       "onclick=\"window.external.DoViewZiPinyins('%s')\">%s</a>  "),
+                        syllables->Items(i)->Pinyin());
   }
   page += QStringLiteral("  <div style=\"clear: both;\"></div>") + QStringLiteral("        </div>") +
           QStringLiteral("</div>") + QStringLiteral("\t</div>") + QStringLiteral("    </div>") +
