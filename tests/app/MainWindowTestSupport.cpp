@@ -7,18 +7,6 @@ QString SettingsText(const QString& AContent, const QString& AUpdate, const QStr
   return QStringLiteral("[Server]\nContent=%1\nUpdate=%2\n").arg(AContent, AUpdate) + AMore;
 }
 
-void WriteFile(const QString& APath, const QByteArray& AData) {
-  QFile file(APath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
-  file.write(AData);
-}
-
-QByteArray ReadFile(const QString& APath) {
-  QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-  return file.readAll();
-}
-
 TMessageBoxRecorder::TMessageBoxRecorder(QMessageBox::StandardButton AAnswer)
     : FBoxes(std::make_shared<std::vector<TMessageBoxInfo>>()),
       FAnswer(std::make_shared<QMessageBox::StandardButton>(AAnswer)) {

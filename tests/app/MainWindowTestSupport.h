@@ -8,13 +8,12 @@
 
 #include "Dialogs.h"
 #include "LoopbackServer.h"
+#include "TestAppDir.h"
 
 class QWidget;
 
 // set.ini with a [Server] section naming `AContent` and `AUpdate`, then `AMore` verbatim.
 QString SettingsText(const QString& AContent, const QString& AUpdate, const QString& AMore = QString());
-void WriteFile(const QString& APath, const QByteArray& AData);
-QByteArray ReadFile(const QString& APath);
 
 // Answers every message box with a fixed button while alive and keeps what each one showed.
 class TMessageBoxRecorder {

@@ -6,7 +6,7 @@ add_library(mv_apptestsupport STATIC
   MainWindowTestSupport.h MainWindowTestSupport.cpp
 )
 target_include_directories(mv_apptestsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(mv_apptestsupport PUBLIC mv_platform Qt6::Core Qt6::Test PRIVATE PkgConfig::APP_HTTPLIB)
+target_link_libraries(mv_apptestsupport PUBLIC mv_platform mv_testsupport Qt6::Core Qt6::Test PRIVATE PkgConfig::APP_HTTPLIB)
 
 mervolite_add_test(NAME test_HttpClient
   SOURCES HttpClient_test.cpp

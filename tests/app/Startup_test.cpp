@@ -23,11 +23,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& APath) {
-  QFile f(APath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QByteArray kFailureBox =
     QStringLiteral("mervolite-test-messagebox: icon=information buttons=Ok caption=升级程序 text=覆盖失败！")
         .toUtf8();

@@ -12,18 +12,9 @@
 #include "ProcessTestUtil.h"
 #include "SystemCtrl.h"
 
+#include "TestAppDir.h"
+
 namespace {
-
-QByteArray ReadAll(const QString& APath) {
-  QFile f(APath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& APath, const QByteArray& AData) {
-  QFile f(APath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(AData);
-}
 
 mode_t ModeOf(const QString& APath) {
   struct stat st {};

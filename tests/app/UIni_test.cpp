@@ -11,17 +11,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& APath) {
-  QFile f(APath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& APath, const QByteArray& AData) {
-  QFile f(APath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(AData);
-}
-
 const QString kDefaultServer = QStringLiteral("http://127.0.0.1:8770");
 
 }  // namespace

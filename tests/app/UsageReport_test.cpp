@@ -80,10 +80,10 @@ TEST_P(UsageReportTest, ReportsAndCountsConfirmedStarts) {
     EXPECT_EQ(saved.UpdateUseCount(), c.SavedCount) << c.Name;
     EXPECT_EQ(saved.UpdateParentID(), c.SavedParent) << c.Name;
     EXPECT_EQ(IniOptions.UpdateUseCount(), c.SavedCount);
-    const QByteArray text = ReadFile(path);
+    const QByteArray text = ReadAll(path);
     EXPECT_TRUE(text.contains("UseCount=" + QByteArray::number(c.SavedCount))) << text.toStdString();
   } else if (c.HasFile) {
-    EXPECT_EQ(ReadFile(path), before) << c.Name;
+    EXPECT_EQ(ReadAll(path), before) << c.Name;
     EXPECT_EQ(IniOptions.UpdateUseCount(), c.SentCount);
   } else {
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -115,7 +115,7 @@ TEST(UsageReport, FirstStartWritesAllFourValues) {
   EXPECT_EQ(saved.UseTobrelP(), "");
   EXPECT_EQ(saved.UpdateUseCount(), 1);
   EXPECT_EQ(saved.UpdateParentID(), 0);
-  const QByteArray text = ReadFile(dir.File("set.ini"));
+  const QByteArray text = ReadAll(dir.File("set.ini"));
   EXPECT_LT(text.indexOf("[Use]"), text.indexOf("[Update]"));
   EXPECT_TRUE(text.contains("TobrelU="));
   EXPECT_TRUE(text.contains("TobrelP="));
@@ -154,7 +154,7 @@ TEST(UsageReport, UnreachableServerCountsNothingAndTheWindowStillOpens) {
   WriteFile(dir.File("set.ini"), before);
   TFrmMain form;
   EXPECT_NE(form.Zi(), nullptr);
-  EXPECT_EQ(ReadFile(dir.File("set.ini")), before);
+  EXPECT_EQ(ReadAll(dir.File("set.ini")), before);
   EXPECT_EQ(IniOptions.UpdateUseCount(), 5);
   IniOptions = TIniOptions();
 }

@@ -6,16 +6,9 @@
 
 #include "IniFile.h"
 
+#include "TestAppDir.h"
+
 namespace {
-QByteArray ReadAll(const QString& APath) {
-  QFile f(APath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void WriteFile(const QString& APath, const QByteArray& AData) {
-  QFile f(APath);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(AData);
-}
 }  // namespace
 
 TEST(TIniFile, MissingFileIsEmptyAndWritesNothingUntilUpdated) {

@@ -7,11 +7,9 @@
 
 #include "VersionInfo.h"
 
+#include "TestAppDir.h"
+
 namespace {
-QByteArray ReadAll(const QString& APath) {
-  QFile f(APath);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 QString WriteFile(const QTemporaryDir& ADir, const QString& AName, const QByteArray& AData) {
   QFile f(ADir.filePath(AName));
   f.open(QIODevice::WriteOnly);

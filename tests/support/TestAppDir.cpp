@@ -47,3 +47,14 @@ void ExecSqlFile(const QString& ADbPath, const QString& ASql) {
   sqlite3_close(db);
   if (rc != SQLITE_OK) throw std::runtime_error(msg);
 }
+
+QByteArray ReadAll(const QString& APath) {
+  QFile f(APath);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& APath, const QByteArray& AData) {
+  QFile f(APath);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(AData) != AData.size())
+    throw std::runtime_error("cannot write " + APath.toStdString());
+}

@@ -30,3 +30,8 @@ void ExecSqlFile(const QString& ADbPath, const QString& ASql);
 
 // Text of the shipped schema (assets/schema.sql).
 QString SchemaSql();
+
+// Whole content of a file; empty when it cannot be read.
+QByteArray ReadAll(const QString& APath);
+// Writes a file whole; throws std::runtime_error when it cannot.
+void WriteFile(const QString& APath, const QByteArray& AData);
