@@ -6,12 +6,10 @@
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
 #include "UPageCommon.h"
+#include "ViewHistoryRule.h"
 #include "WebBrowser.h"
 
 namespace {
-
-constexpr int kHistoryMax = 50;
-constexpr int kHistoryCut = 11;
 
 const QString kNoWordHeading = QStringLiteral("<h2>包含<b>%s</b>的词语</h2></div>");
 
@@ -36,14 +34,7 @@ TCiFrame::~TCiFrame() {
 }
 
 void TCiFrame::AddViewHistory(std::unique_ptr<TCiDict> AItem) {
-  if (!AItem) return;
-  const int n = FHistory->Count();
-  if (n > 0 && AItem->Title() == FHistory->Items(n - 1)->Title()) return;
-  if (n > kHistoryMax)
-    for (int i = 0; i < kHistoryCut; ++i) FHistory->Delete(0);
-  FHistory->Add(std::move(AItem));
-  FHistory->SaveFile();
-  FHistory->ShowItms(FlvHistory);
+  ViewHistoryRule::Offer(*FHistory, std::move(AItem), FlvHistory);
 }
 
 void TCiFrame::AddViewHistory(const QString& AChar) {

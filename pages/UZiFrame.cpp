@@ -9,16 +9,13 @@
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
 #include "UPageCommon.h"
+#include "ViewHistoryRule.h"
 #include "WebBrowser.h"
 
 namespace {
 
 // Used until the main window hands over the address from the settings.
 constexpr char16_t kDefaultNamesPartnerUrl[] = u"http://127.0.0.1:8770/xingming/";
-
-// A history that reaches more than this many entries loses kHistoryCut of its oldest.
-constexpr int kHistoryMax = 50;
-constexpr int kHistoryCut = 11;
 
 QString NoResultPieces(const QString& AChar) {
   return QStringLiteral(
@@ -107,14 +104,7 @@ TZiFrame::~TZiFrame() {
 void TZiFrame::SetZiDAL(std::unique_ptr<TZiDAL> AValue) { FZiDAL = std::move(AValue); }
 
 void TZiFrame::AddViewHistory(std::unique_ptr<TZiDict> AItem) {
-  if (!AItem) return;
-  const int n = FHistory->Count();
-  if (n > 0 && AItem->Title() == FHistory->Items(n - 1)->Title()) return;
-  if (n > kHistoryMax)
-    for (int i = 0; i < kHistoryCut; ++i) FHistory->Delete(0);
-  FHistory->Add(std::move(AItem));
-  FHistory->SaveFile();
-  FHistory->ShowItms(FlvHistory);
+  ViewHistoryRule::Offer(*FHistory, std::move(AItem), FlvHistory);
 }
 
 void TZiFrame::AddViewHistory(const QString& AChar) {
