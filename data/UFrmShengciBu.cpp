@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -111,7 +112,8 @@ void TFrmShengciBu::FormCreate() {
 
 void TFrmShengciBu::showEvent(QShowEvent* AEvent) {
   QWidget::showEvent(AEvent);
-  FormShow();
+  // A window restored from the task bar is no new showing: its rows keep their numbers.
+  if (!AEvent->spontaneous()) FormShow();
 }
 
 void TFrmShengciBu::FormShow() { FShengcibu->ShowItems(lv1); }

@@ -2,8 +2,11 @@
 // that store the character through the script bridge.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTreeWidget>
 
 #include "AppWindowsFixture.h"
@@ -54,6 +57,12 @@ TEST(FrmShengciBu, DeletingTheSelectedRowKeepsNumbersUntilTheNextShowing) {
   ASSERT_EQ(window.Shengcibu().Count(), 2);
   EXPECT_EQ(window.Shengcibu().Items(1)->Title(), QStringLiteral("乙词"));
   window.Shengcibu().SetShengciType(1);
+
+  // The window system showing it again (restored from the task bar) is no new showing.
+  QShowEvent restored;
+  QSpontaneKeyEvent::setSpontaneous(&restored);
+  QApplication::instance()->notify(&window, &restored);
+  EXPECT_EQ(Rows(*window.lv1), (QStringList{QStringLiteral("1|丙|bing"), QStringLiteral("3|甲|jia")}));
 
   window.hide();
   window.show();
