@@ -14,6 +14,7 @@
 #include "UCiFrame.h"
 #include "UFrmMain.h"
 #include "UFrmMini.h"
+#include "UFrmShengciBu.h"
 #include "UMervoliteData.h"
 #include "UZiFrame.h"
 #include "ViewDataHost.h"
@@ -459,4 +460,49 @@ TEST_F(ViewData, AFailingMethodRejectsItsPromiseAndKeepsWhatItDid) {
   EXPECT_EQ(FrmMain->pagectrl->currentWidget(), FrmMain->ts_ci);
   EXPECT_TRUE(WaitForUrl(*FrmMain->wbCi, ContentUrl(TContentPage::CiShow, QStringLiteral("好处"))));
   EXPECT_TRUE(FBoxes.Boxes().empty());
+}
+
+TEST_F(ViewData, DoViewZiIncludeStoresANewIdOnceWhicheverWindowIsInUse) {
+  struct TCase {
+    bool MainVisible;
+    const char* Id;
+  };
+  const TCase cases[] = {{true, "9101"}, {false, "9102"}};
+  Server().SetOnline(false);  // the book needs no network
+  for (const TCase& c : cases) {
+    c.MainVisible ? UseMainWindow() : UseMiniWindow();
+    TWebBrowser& caller = c.MainVisible ? *FrmMain->wbzi : *FrmMini->wb1;
+    ASSERT_TRUE(ShowPageAndWait(caller, kBlankPage));
+    const TMainState before = TMainState::Take();
+    Server().ClearRequests();
+    const QString call = QStringLiteral("window.external.DoViewZiInclude('%1', '%2', 'jia')");
+    for (const char16_t* title : {u"甲", u"乙"}) {
+      FBoxes.Clear();
+      // The second call has the same ID under another title: nothing is stored, nothing shown.
+      ASSERT_EQ(CallFromLink(caller, call.arg(QString::fromLatin1(c.Id), QString::fromUtf16(title))),
+                QStringLiteral("ok"));
+      if (title[0] == u'甲') {
+        ASSERT_EQ(FBoxes.Boxes().size(), 1u) << c.Id;
+        EXPECT_EQ(FBoxes.Boxes().front().Text, QStringLiteral("添加成功！"));
+        EXPECT_EQ(FBoxes.Boxes().front().Caption, QStringLiteral("墨言通"));
+        EXPECT_EQ(FBoxes.Boxes().front().Icon, QMessageBox::Information);
+        EXPECT_EQ(FBoxes.Boxes().front().Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+      } else {
+        EXPECT_TRUE(FBoxes.Boxes().empty()) << c.Id;
+      }
+    }
+    TShengciBen& book = FrmShengciBu->Shengcibu();
+    book.LoadFromDB();
+    int stored = 0;
+    for (int i = 0; i < book.Count(); ++i) {
+      if (book.Items(i)->ID() != QString::fromLatin1(c.Id).toInt()) continue;
+      ++stored;
+      EXPECT_EQ(book.Items(i)->Title(), QStringLiteral("甲"));
+      EXPECT_EQ(book.Items(i)->Pinyin(), QStringLiteral("jia"));
+      EXPECT_EQ(book.Items(i)->ItemType(), 1);
+    }
+    EXPECT_EQ(stored, 1) << c.Id;
+    EXPECT_TRUE(TMainState::Take() == before) << c.Id << ": no window changes";
+    EXPECT_TRUE(Server().Requests().isEmpty()) << c.Id;
+  }
 }
