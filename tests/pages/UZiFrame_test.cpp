@@ -2,9 +2,13 @@
 // character HTML, and the character view history.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <optional>
 
+#include "Errors.h"
 #include "PagesTestSupport.h"
 #include "SystemCtrl.h"
 #include "UPageCommon.h"
@@ -248,6 +252,44 @@ TEST_F(ZiFrameTest, LookedUpTextIsEscapedInEveryPlace) {
                        QStringLiteral(" <a title=\"%1的详细解释\"  class=\"cheadat\" href=\"javascript:void(0);\" "
                                       "onclick=\"window.external.DoViewZiXiangxi('%2')\">")
                            .arg(text, js)}));
+}
+
+// The basic page keeps the wait cursor up while its page loads; the other views do not.
+TEST_F(ZiFrameTest, OnlyTheBasicPageShowsTheBusyCursorWhileLoading) {
+  std::optional<Qt::CursorShape> seen;
+  QObject::connect(&FBrowser, &QWebEngineView::loadFinished, &FBrowser, [&seen](bool) {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    seen = c ? c->shape() : Qt::ArrowCursor;
+  });
+  const struct {
+    const char* Name;
+    void (TZiFrame::*View)(const QString&);
+    QString Text;
+    Qt::CursorShape Expected;
+  } cases[] = {
+      {"jiben", &TZiFrame::ViewJibenChar, QStringLiteral("好"), Qt::WaitCursor},
+      {"jiben_no_result", &TZiFrame::ViewJibenChar, QStringLiteral("无"), Qt::WaitCursor},
+      {"xiangxi", &TZiFrame::ViewXiangxiChar, QStringLiteral("好"), Qt::ArrowCursor},
+      {"kangxi", &TZiFrame::ViewKangxiChar, QStringLiteral("好"), Qt::ArrowCursor},
+      {"pinyin", &TZiFrame::ViewPinyin, QStringLiteral("hao"), Qt::ArrowCursor},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    seen.reset();
+    (FZi.get()->*c.View)(c.Text);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, c.Expected);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+}
+
+TEST_F(ZiFrameTest, FailingQueryPropagatesAndRestoresTheCursor) {
+  Sql(QStringLiteral("DROP TABLE ziInfo_Data;"));
+  EXPECT_THROW(FZi->ViewJibenChar(QStringLiteral("好")), EDatabaseError);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_THROW(FZi->ViewXiangxiChar(QStringLiteral("好")), EDatabaseError);
+  EXPECT_EQ(FZi->History().Count(), 0);
+  EXPECT_TRUE(FBrowser.LastPage().isEmpty());
 }
 
 // ---- The rewrite of stored character HTML ------------------------------------------------
