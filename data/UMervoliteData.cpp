@@ -343,6 +343,8 @@ void TShengciBen::PointAtDatabase() { FCon.SetDatabase(GetAppDir() + kDbFileName
 
 int TShengciBen::Add(std::unique_ptr<TShengciItem>& AItem) {
   if (!AItem) return -1;
+  // Add and Delete point at the file too, so a book used before its first load reaches the
+  // book's file rather than failing on a connection with no file.
   PointAtDatabase();
   // One ID is stored once, whatever its kind.
   FQuery.Open(QStringLiteral("SELECT * FROM Shengciben where id=?"), {AItem->ID()});
@@ -405,10 +407,16 @@ void TShengciBen::ShowItems(QTreeWidget* AItems) {
 QString ShengciDateText(double ADays) {
   const QDateTime dt = DaysToDateTime(ADays);
   const QLocale locale;
-  // The long time form without its time zone name ("t").
-  static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z'])t+(?![A-Za-z'])"));
+  // The long time form without its time zone name ("t"), and without the brackets that some
+  // locales put around it ("[t]" in zh_TW, "(t)" in fa_IR).
+  static const QRegularExpression zone(
+      QStringLiteral("\\s*(?:\\[t+\\]|\\(t+\\)|(?<![A-Za-z'])t+(?![A-Za-z']))"));
+  // The day period "B" (zh_TW) is no Qt format letter: it would print a literal B and turn the
+  // hour to 24-hour form. AM/PM is the nearest Qt has.
+  static const QRegularExpression dayPeriod(QStringLiteral("(?<![A-Za-z'])B+"));
   QString timeFormat = locale.timeFormat(QLocale::LongFormat);
   timeFormat.remove(zone);
+  timeFormat.replace(dayPeriod, QStringLiteral("AP"));
   return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' +
          locale.toString(dt.time(), timeFormat.trimmed());
 }

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <functional>
 
 #include "DataTestUtil.h"
 #include "TestAppDir.h"
@@ -159,7 +160,7 @@ TEST_F(DalTest, FailingQueryRestoresTheCursorAndCarriesSqliteMessage) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// Records the override cursor while SQLite reads rows: ziInfo and ol_pinyins become views whose
+// Records the override cursor while SQLite reads rows: the dictionary tables become views whose
 // filter calls cursor_probe() on the DAL's own connection.
 Qt::CursorShape gSeenCursor = Qt::ArrowCursor;
 bool gProbed = false;
@@ -170,11 +171,11 @@ void CursorProbe(sqlite3_context* AContext, int, sqlite3_value**) {
   sqlite3_result_int(AContext, 1);
 }
 
-TEST_F(DalTest, BusyCursorShowsWhileCharacterQueriesRunButNotForSyllables) {
-  ExecSqlFile(FDb, QStringLiteral(
-                       "ALTER TABLE ziInfo RENAME TO ziReal; CREATE VIEW ziInfo AS SELECT * FROM ziReal WHERE cursor_probe();"
-                       "ALTER TABLE ol_pinyins RENAME TO pyReal;"
-                       "CREATE VIEW ol_pinyins AS SELECT * FROM pyReal WHERE cursor_probe();"));
+TEST_F(DalTest, BusyCursorShowsWhileEntryQueriesRunButNotForSyllables) {
+  for (const char* table : {"ziInfo", "ciInfo", "chengyuInfo", "ol_pinyins"})
+    ExecSqlFile(FDb, QStringLiteral("ALTER TABLE %1 RENAME TO %1_real;"
+                                    "CREATE VIEW %1 AS SELECT * FROM %1_real WHERE cursor_probe();")
+                         .arg(QString::fromUtf8(table)));
   TPinyinDAL pinyins;
   for (TSqlConnection* con : {&FCon, &pinyins.Con()}) {
     con->Open();
@@ -183,16 +184,36 @@ TEST_F(DalTest, BusyCursorShowsWhileCharacterQueriesRunButNotForSyllables) {
               SQLITE_OK);
   }
   TZiDAL zi(FCon);
-  gProbed = false;
-  EXPECT_EQ(zi.PinyinIndex(QStringLiteral("hao"))->Count(), 3);
-  EXPECT_TRUE(gProbed);
-  EXPECT_EQ(gSeenCursor, Qt::WaitCursor);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-
-  gProbed = false;
-  EXPECT_EQ(pinyins.PinyinsIndex(QStringLiteral("a"))->Count(), 3);
-  EXPECT_TRUE(gProbed);
-  EXPECT_EQ(gSeenCursor, Qt::ArrowCursor);
+  TCiDAL ci(FCon);
+  TChengyuDAL cy(FCon);
+  struct Case {
+    const char* name;
+    std::function<int()> run;  // the number of rows found
+    int rows;
+    Qt::CursorShape cursor;
+  };
+  const Case cases[] = {
+      {"TZiDAL.PinyinIndex", [&] { return zi.PinyinIndex(QStringLiteral("hao"))->Count(); }, 3, Qt::WaitCursor},
+      {"TZiDAL.SearchTitle", [&] { return zi.SearchTitle(QStringLiteral("好"))->Count(); }, 1, Qt::WaitCursor},
+      {"TCiDAL.PinyinIndex", [&] { return ci.PinyinIndex(QStringLiteral("yin"))->Count(); }, 2, Qt::WaitCursor},
+      {"TCiDAL.SearchTitle", [&] { return ci.SearchTitle(QStringLiteral("银行"))->Count(); }, 1, Qt::WaitCursor},
+      {"TCiDAL.SearchTitle2", [&] { return ci.SearchTitle2(QStringLiteral("行"))->Count(); }, 2, Qt::WaitCursor},
+      {"TChengyuDAL.PinyinIndex", [&] { return cy.PinyinIndex(QStringLiteral("yi"))->Count(); }, 2,
+       Qt::WaitCursor},
+      {"TChengyuDAL.TitleIndex", [&] { return cy.TitleIndex(QStringLiteral("一心一意"))->Count(); }, 1,
+       Qt::WaitCursor},
+      {"TPinyinDAL.PinyinsIndex", [&] { return pinyins.PinyinsIndex(QStringLiteral("a"))->Count(); }, 3,
+       Qt::ArrowCursor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gProbed = false;
+    gSeenCursor = c.cursor == Qt::WaitCursor ? Qt::ArrowCursor : Qt::WaitCursor;
+    EXPECT_EQ(c.run(), c.rows);
+    EXPECT_TRUE(gProbed);
+    EXPECT_EQ(gSeenCursor, c.cursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
 }
 
 TEST_F(DalTest, CiQueriesReadEveryColumn) {

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <clocale>
 #include <cmath>
+#include <functional>
 
 #include "DataTestUtil.h"
 #include "DateTimeDays.h"
@@ -71,6 +72,54 @@ TEST_F(ShengciBenTest, AddOfAStoredIdUnderAnyKindStoresNothing) {
   EXPECT_EQ(item->Title(), QStringLiteral("好"));
   EXPECT_EQ(FBook.Count(), 0);
   EXPECT_EQ(Rows(), QStringList{QStringLiteral("7|银行|yin|2")});
+}
+
+TEST_F(ShengciBenTest, FailedInsertKeepsTheItemInTheListUntilTheNextLoad) {
+  ExecSqlFile(FDb, QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON ShengCiBen "
+                                  "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"));
+  FBook.LoadFromDB();
+  auto item = Item(8, QStringLiteral("好"));
+  try {
+    FBook.Add(item);
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("injected failure"));
+  }
+  EXPECT_EQ(item, nullptr);  // the book holds it
+  ASSERT_EQ(FBook.Count(), 1);
+  EXPECT_EQ(FBook.Items(0)->Title(), QStringLiteral("好"));
+  EXPECT_TRUE(Rows().isEmpty());
+  FBook.LoadFromDB();
+  EXPECT_EQ(FBook.Count(), 0);
+}
+
+TEST_F(ShengciBenTest, DatabaseErrorsCarrySqliteMessage) {
+  ExecSqlFile(FDb, QStringLiteral("DROP TABLE ShengCiBen"));
+  QTreeWidget view;
+  view.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("old")}));
+  auto item = Item(1, QStringLiteral("好"));
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    const char* message;  // SQLite names the table as the statement spells it
+  };
+  const Case cases[] = {
+      {"Add", [&] { FBook.Add(item); }, "no such table: Shengciben"},
+      {"Delete", [&] { FBook.Delete(1, kShengciZi); }, "no such table: ShengCiBen"},
+      {"LoadFromDB", [&] { FBook.LoadFromDB(); }, "no such table: ShengCiBen"},
+      {"ShowItems", [&] { FBook.ShowItems(&view); }, "no such table: ShengCiBen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.run();
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+    }
+  }
+  EXPECT_NE(item, nullptr);  // a failed existence test leaves the item with the caller
+  EXPECT_EQ(view.topLevelItemCount(), 1);  // a failed reload leaves the control alone
 }
 
 TEST_F(ShengciBenTest, DeleteNeedsBothIdAndKind) {
@@ -172,14 +221,28 @@ TEST_F(ShengciBenTest, ShowItemsReloadsAndNumbersTheRows) {
 }
 
 TEST(ShengciDateTextTest, ShortDateAndLongTimeWithoutZone) {
+  struct Case {
+    QLocale::Language language;
+    QLocale::Territory territory;
+    double days;
+    const char* text;
+  };
+  const Case cases[] = {
+      {QLocale::German, QLocale::Germany, 2.5, "01.01.00 12:00:00"},
+      {QLocale::English, QLocale::UnitedStates, 45853.75, "7/15/25 6:00:00 PM"},
+      {QLocale::Chinese, QLocale::China, 45853.75, "2025/7/15 18:00:00"},  // zone leads: "t HH:mm:ss"
+      // "Bh:mm:ss [t]": no empty brackets, no literal B with a 24-hour hour
+      {QLocale::Chinese, QLocale::Taiwan, 45853.75, "2025/7/15 下午6:00:00"},
+      {QLocale::Persian, QLocale::Iran, 45853.75, "۲۰۲۵/۷/۱۵ ۱۸:۰۰:۰۰"},  // "H:mm:ss (t)"
+  };
   const QLocale before;
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  const QString german = ShengciDateText(2.5);
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  const QString english = ShengciDateText(45853.75);
-  QLocale::setDefault(before);
-  EXPECT_EQ(german, QStringLiteral("01.01.00 12:00:00"));
-  EXPECT_EQ(english, QStringLiteral("7/15/25 6:00:00 PM"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QLocale::setDefault(QLocale(c.language, c.territory));
+    const QString text = ShengciDateText(c.days);
+    QLocale::setDefault(before);
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+  }
 }
 
 }  // namespace
