@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QWidget>
 
 #include "Dialogs.h"
 #include "InstanceControl.h"
@@ -47,3 +48,5 @@ int RunSecondStart(int& AArgc, char** AArgv) {
   ActivateRunningInstance(QString::fromUtf16(Mervolite::kAppTitle));
   return 0;
 }
+
+void MakeSideWindow(QWidget* AWindow) { AWindow->setAttribute(Qt::WA_QuitOnClose, false); }

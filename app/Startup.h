@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 enum class TStartRole {
   Quit,         // a ".bak" file that is not the replacement executable: end at once
   Replacement,  // the replacement executable: copy it over the installed one and start that
@@ -25,3 +27,9 @@ int RunReplacement(int& AArgc, char** AArgv);
 // The second start: asks the running instance to bring its "墨言通" window to the front.
 // Creates no window. Returns the exit code.
 int RunSecondStart(int& AArgc, char** AArgv);
+
+// The normal start's rule for the end of the run: the message loop ends when the main window
+// or the mini window closes. A side window (vocabulary book, update) never decides it: closing
+// one does not end the run, and one left open does not keep the run going once the main or
+// the mini window has closed.
+void MakeSideWindow(QWidget* AWindow);

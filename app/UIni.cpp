@@ -40,7 +40,8 @@ void TIniOptions::SaveSettings(TIniFile* Ini) const {
 }
 
 void TIniOptions::LoadFromFile(const QString& FileName) {
-  if (!QFileInfo::exists(FileName)) return;
+  // A folder of that name is no settings file: nothing to load.
+  if (!QFileInfo(FileName).isFile()) return;
   const TIniFile ini(FileName);
   LoadSettings(&ini);
 }

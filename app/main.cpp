@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     FrmShengciBu = frmShengciBu.get();
     frmUpdate = std::make_unique<TFrmUpdate>();
     FrmUpdate = frmUpdate.get();
+    MakeSideWindow(FrmShengciBu);
+    MakeSideWindow(FrmUpdate);
   } catch (const std::exception& e) {
     app.ShowException(TMervoliteApplication::ExceptionText(e));
     return 1;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -153,6 +155,41 @@ TEST(InstanceServer, ActivateWindowRestoresAndPrefersAVisibleWindow) {
   EXPECT_TRUE(TInstanceServer::ActivateWindow("墨言通"));
   EXPECT_TRUE(hidden.isVisible() || minimized.isVisible());
   EXPECT_FALSE(TInstanceServer::ActivateWindow("no such caption"));
+}
+
+TEST(NormalStart, MainOrMiniWindowClosingEndsTheLoopWhateverSideWindowsShow) {
+  // Runs the loop, closes `AClose` in it and returns the loop's exit code: 0 when the close
+  // ended the run, 7 when the run went on.
+  auto closeInLoop = [](QWidget& AClose) {
+    QTimer::singleShot(0, &AClose, &QWidget::close);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    giveUp.start(3000);
+    return QCoreApplication::exec();
+  };
+  struct Case {
+    const char* what;
+    bool miniShown;  // else the main window is shown
+    bool closeSideWindow;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"main window closed, update and vocabulary windows open", false, false, 0},
+      {"mini window closed, vocabulary window open", true, false, 0},
+      {"update window closed beside the main window", false, true, 7},
+      {"update window closed beside the mini window", true, true, 7},
+  };
+  for (const Case& c : cases) {
+    QWidget main, mini, book, update;
+    MakeSideWindow(&book);
+    MakeSideWindow(&update);
+    (c.miniShown ? mini : main).show();
+    book.show();
+    update.show();
+    EXPECT_EQ(closeInLoop(c.closeSideWindow ? update : c.miniShown ? mini : main), c.exitCode)
+        << c.what;
+  }
 }
 
 TEST_F(StartupTest, BakNamesOtherThanTheReplacementEndAtOnce) {

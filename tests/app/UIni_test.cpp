@@ -121,13 +121,16 @@ TEST(TIniOptions, ByteOrderMarkIsAccepted) {
   EXPECT_EQ(o.UseTobrelU(), QStringLiteral("墨"));
 }
 
-TEST(TIniOptions, UnwritableFileReportsFalseAndKeepsTheOldFile) {
+TEST(TIniOptions, FolderInTheFilesPlaceIsNeitherLoadedNorReplaced) {
   TTestAppDir app;
   // A folder in the file's place cannot be replaced by a file, even by root.
   const QString ini = GetAppDir() + "set.ini";
   ASSERT_TRUE(QDir(GetAppDir()).mkdir("set.ini"));
   TIniOptions o;
   o.SetUpdateUseCount(3);
+  o.LoadFromFile(ini);  // no file there: nothing loaded, not even the key defaults
+  EXPECT_EQ(o.UpdateUseCount(), 3);
+  EXPECT_EQ(o.UpdateParentID(), 0);
   EXPECT_FALSE(o.SaveToFile(ini));
   EXPECT_FALSE(o.SaveToFile(GetAppDir() + "no/such/folder/set.ini"));
 }
