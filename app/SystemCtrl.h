@@ -52,7 +52,8 @@ bool IsNewerVersion(const QString& ACurrent, const QString& ACandidate);
 bool IsFileInUse(const QString& AFileName);
 
 // Tests the file at once and then every 100 ms; true as soon as it is not in use, false once
-// `ALimitMs` has passed (tested at most ALimitMs/100 times, no test after the last pause).
+// the pauses add up to `ALimitMs` or more. No test follows the last pause, so a limit of
+// 6000 tests at most 60 times; any limit tests at least once.
 bool WaitFileFree(const QString& AFileName, int ALimitMs);
 
 // Starts the program file `AFileName` detached, with no arguments, in its own directory.
