@@ -4,15 +4,13 @@
 #include <exception>
 #include <memory>
 
+#include "AppWindows.h"
 #include "Dialogs.h"
 #include "InstanceControl.h"
 #include "MervoliteApplication.h"
 #include "Startup.h"
 #include "SystemCtrl.h"
 #include "UFrmMain.h"
-#include "UFrmMini.h"
-#include "UFrmShengciBu.h"
-#include "UFrmUpdate.h"
 #include "WebBrowser.h"
 
 int main(int argc, char** argv) {
@@ -35,23 +33,11 @@ int main(int argc, char** argv) {
   TInstanceServer instanceServer;
   instanceServer.Listen();
 
-  // The windows live until the end of the run; each global is set once its window exists.
-  // A window that cannot be created ends the program with its message.
-  std::unique_ptr<TFrmMain> frmMain;
-  std::unique_ptr<TFrmMini> frmMini;
-  std::unique_ptr<TFrmShengciBu> frmShengciBu;
-  std::unique_ptr<TFrmUpdate> frmUpdate;
+  // The windows live until the end of the run. A window that cannot be created ends the
+  // program with its message.
+  std::unique_ptr<TAppWindowSet> windows;
   try {
-    frmMain = std::make_unique<TFrmMain>();
-    FrmMain = frmMain.get();
-    frmMini = std::make_unique<TFrmMini>();
-    FrmMini = frmMini.get();
-    frmShengciBu = std::make_unique<TFrmShengciBu>();
-    FrmShengciBu = frmShengciBu.get();
-    frmUpdate = std::make_unique<TFrmUpdate>();
-    FrmUpdate = frmUpdate.get();
-    MakeSideWindow(FrmShengciBu);
-    MakeSideWindow(FrmUpdate);
+    windows = std::make_unique<TAppWindowSet>();
   } catch (const std::exception& e) {
     app.ShowException(TMervoliteApplication::ExceptionText(e));
     return 1;
@@ -59,15 +45,6 @@ int main(int argc, char** argv) {
 
   FrmMain->show();
   const int exitCode = app.exec();
-
-  // Reverse order; each global stays valid until its own window is gone.
-  frmUpdate.reset();
-  FrmUpdate = nullptr;
-  frmShengciBu.reset();
-  FrmShengciBu = nullptr;
-  frmMini.reset();
-  FrmMini = nullptr;
-  frmMain.reset();
-  FrmMain = nullptr;
+  windows.reset();
   return exitCode;
 }

@@ -3,9 +3,7 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "UFrmMain.h"
-#include "UFrmMini.h"
-#include "UFrmShengciBu.h"
+#include "AppWindows.h"
 #include "UIni.h"
 
 TAppWindows::TAppWindows(const QString& AExtraSql) {
@@ -14,21 +12,11 @@ TAppWindows::TAppWindows(const QString& AExtraSql) {
   if (!ini.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write set.ini");
   ini.write(QStringLiteral("[Server]\nContent=%1\nUpdate=%1\n").arg(FServer.Base()).toUtf8());
   ini.close();
-  FMain = std::make_unique<TFrmMain>();
-  FrmMain = FMain.get();
-  FMini = std::make_unique<TFrmMini>();
-  FrmMini = FMini.get();
-  FShengciBu = std::make_unique<TFrmShengciBu>();
-  FrmShengciBu = FShengciBu.get();
+  FWindows = std::make_unique<TAppWindowSet>();
 }
 
 TAppWindows::~TAppWindows() {
-  FShengciBu.reset();
-  FrmShengciBu = nullptr;
-  FMini.reset();
-  FrmMini = nullptr;
-  FMain.reset();
-  FrmMain = nullptr;
+  FWindows.reset();
   IniOptions = TIniOptions();
 }
 

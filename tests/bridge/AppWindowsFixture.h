@@ -1,8 +1,7 @@
 #pragma once
 // The program's windows for a test: a temporary application directory with a fixture database
-// and a set.ini pointing both servers at a content server on 127.0.0.1, then the main, mini
-// and vocabulary windows created in the program's order, each set as its global. Destroyed in
-// reverse order, the globals cleared.
+// and a set.ini pointing both servers at a content server on 127.0.0.1, then the program's
+// windows created as a normal start creates them, each set as its global.
 
 #include <QString>
 #include <memory>
@@ -10,9 +9,7 @@
 #include "BridgeTestSupport.h"
 #include "TestAppDir.h"
 
-class TFrmMain;
-class TFrmMini;
-class TFrmShengciBu;
+class TAppWindowSet;
 
 class TAppWindows {
  public:
@@ -30,9 +27,7 @@ class TAppWindows {
   TTestAppDir FAppDir;
   QString FDbPath;
   TContentServer FServer;
-  std::unique_ptr<TFrmMain> FMain;
-  std::unique_ptr<TFrmMini> FMini;
-  std::unique_ptr<TFrmShengciBu> FShengciBu;
+  std::unique_ptr<TAppWindowSet> FWindows;
 };
 
 // Fixture rows: the character 好 (basic meaning "jiben-hao" with a 加入生词本 link of class
