@@ -178,23 +178,11 @@ void TZiFrame::ViewJibenChar(const QString& AChar) {
   LoadPageIntoBrowser(Fwb, page.toUtf8());
 }
 
-void TZiFrame::ViewXiangxiChar(const QString& AChar) {
-  const std::unique_ptr<TZiDictList> list = FZiDAL->SearchTitle(AChar);
-  QString page;
-  if (list->Count() == 0) {
-    page = NoResultPage(AChar);
-  } else {
-    const TZiDict& row = *list->Items(0);
-    page = DetailPageStart(AChar, NamesLink(), row.Title());
-    if (!row.Xiangxi().isEmpty()) page += Tab(kDetailTabMarked, row.Title());
-    page += kBodyStart +
-            RewriteEntryHtml(row.Xiangxi(), QString::number(row.ID()), row.Title(), row.Pinyin()) +
-            kPageEnd;
-  }
-  LoadPageIntoBrowser(Fwb, page.toUtf8());
-}
+void TZiFrame::ViewXiangxiChar(const QString& AChar) { ViewDetailPage(AChar, false); }
 
-void TZiFrame::ViewKangxiChar(const QString& AChar) {
+void TZiFrame::ViewKangxiChar(const QString& AChar) { ViewDetailPage(AChar, true); }
+
+void TZiFrame::ViewDetailPage(const QString& AChar, bool AKangxi) {
   const std::unique_ptr<TZiDictList> list = FZiDAL->SearchTitle(AChar);
   QString page;
   if (list->Count() == 0) {
@@ -202,8 +190,11 @@ void TZiFrame::ViewKangxiChar(const QString& AChar) {
   } else {
     const TZiDict& row = *list->Items(0);
     page = DetailPageStart(AChar, NamesLink(), row.Title());
-    if (!row.Xiangxi().isEmpty()) page += Tab(kDetailTabKangxi, row.Title());
-    page += kBodyStart + kPageEnd;
+    if (!row.Xiangxi().isEmpty()) page += Tab(AKangxi ? kDetailTabKangxi : kDetailTabMarked, row.Title());
+    page += kBodyStart;
+    if (!AKangxi)
+      page += RewriteEntryHtml(row.Xiangxi(), QString::number(row.ID()), row.Title(), row.Pinyin());
+    page += kPageEnd;
   }
   LoadPageIntoBrowser(Fwb, page.toUtf8());
 }

@@ -65,6 +65,8 @@ class TZiFrame {
   void SetNamesPartnerUrl(const QString& AValue) { FNamesPartnerUrl = AValue; }
 
  private:
+  // The detailed page (with the stored detailed explanation) or the Kangxi page (tabs only).
+  void ViewDetailPage(const QString& AChar, bool AKangxi);
   QString NoResultPage(const QString& AChar) const;
   QString NamesLink() const;
   QString RewriteEntryHtml(const QString& ASubject, const QString& AID, const QString& ATitle,
