@@ -98,14 +98,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageReportTest, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
-TEST(UsageReport, FirstStartWritesAllFourValues) {
-  IniOptions = TIniOptions();
-  TLoopbackServer server;
-  server.SetHandler([](const TLoopbackRequest&) {
+// The update server confirms every report.
+static void AnswerOk(TLoopbackServer& AServer) {
+  AServer.SetHandler([](const TLoopbackRequest&) {
     TLoopbackResponse r;
     r.Body = "OK";
     return r;
   });
+}
+
+TEST(UsageReport, FirstStartWritesAllFourValues) {
+  IniOptions = TIniOptions();
+  TLoopbackServer server;
+  AnswerOk(server);
   IniOptions.SetServerUpdate(server.Base());
   TTestAppDir dir;
   { TFrmMain form; }
@@ -125,11 +130,7 @@ TEST(UsageReport, FirstStartWritesAllFourValues) {
 TEST(UsageReport, KeepsTheUseTextsAndOtherSections) {
   IniOptions = TIniOptions();
   TLoopbackServer server;
-  server.SetHandler([](const TLoopbackRequest&) {
-    TLoopbackResponse r;
-    r.Body = "OK";
-    return r;
-  });
+  AnswerOk(server);
   TTestAppDir dir;
   WriteFile(dir.File("set.ini"),
             SettingsText(server.Base(), server.Base(),

@@ -43,13 +43,7 @@ INSERT INTO ciInfo_Data (id) VALUES (10),(11),(12),(13),(14),(15),(16),(17),(18)
 
 void InstallData(const QString& AAppDir) {
   const QString source = QStringLiteral(MERVOLITE_DATA_DIR);
-  QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = AAppDir + QStringLiteral("Data/") + QDir(source).relativeFilePath(file);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::copy(file, target);
-  }
+  CopyDataFolder(source, AAppDir);
   // A picture for the fixture's picture character.
   QDir().mkpath(AAppDir + QStringLiteral("Data/images/zi"));
   QImage picture(50, 50, QImage::Format_ARGB32);

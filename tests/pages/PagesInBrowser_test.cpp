@@ -20,13 +20,7 @@ namespace {
 // fixture's picture character.
 void InstallData(const QString& AAppDir) {
   const QString source = qEnvironmentVariable("MERVOLITE_SOURCE_DIR") + QStringLiteral("/assets/Data");
-  QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = AAppDir + QStringLiteral("Data/") + QDir(source).relativeFilePath(file);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::copy(file, target);
-  }
+  CopyDataFolder(source, AAppDir);
   QDir().mkpath(AAppDir + QStringLiteral("Data/images/zi"));
   QImage picture(25, 25, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);

@@ -1,6 +1,9 @@
 #include "PagesTestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
@@ -103,4 +106,14 @@ QStringList TPagesTest::StoredTitles(const QString& ATable) const {
   QStringList out;
   for (; !q.Eof(); q.Next()) out << q.FieldByName(QStringLiteral("title")).AsString();
   return out;
+}
+
+void CopyDataFolder(const QString& ASource, const QString& AAppDir) {
+  QDirIterator it(ASource, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = AAppDir + QStringLiteral("Data/") + QDir(ASource).relativeFilePath(file);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::copy(file, target);
+  }
 }

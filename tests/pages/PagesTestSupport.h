@@ -26,6 +26,9 @@ class QWebEngineView;
 //  idioms 好高骛远 (id 1, hao), 一丝不苟 (id 2, yi), 空空如也 (id 3, empty explanation).
 QString FixtureSql();
 
+// Copies the folder `ASource` (a Data folder) to `AAppDir` + "Data/", keeping its tree.
+void CopyDataFolder(const QString& ASource, const QString& AAppDir);
+
 // The file:// address of GetAppDir() + "Data/" + ARelative, as pages write it.
 QString DataUrlOf(const QString& ARelative);
 
