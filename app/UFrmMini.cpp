@@ -83,9 +83,12 @@ TFrmMini::TFrmMini(QWidget* AParent, TFrmMain* AMain) : QWidget(AParent) {
   move(FMain->geometry().center() - rect().center());
 
   FormCreate(*FMain);
+  // Only one of the two windows is in use at a time (see eventFilter).
+  FMain->installEventFilter(this);
 }
 
 TFrmMini::~TFrmMini() {
+  if (FMain) FMain->removeEventFilter(this);
   // FormDestroy.
   FZi.reset();
   FCi.reset();
@@ -351,6 +354,9 @@ void TFrmMini::spsknpnl1CanResize(const QSize& ANewSize) {
 }
 
 bool TFrmMini::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  // The main window shown by other means than lbl1 (a second start of the program brings it
+  // to the front): it takes over, as after a return to normal mode.
+  if (AWatched == FMain && AEvent->type() == QEvent::Show && isVisible()) hide();
   if (AWatched == spsknpnl1 && AEvent->type() == QEvent::Resize)
     spsknpnl1CanResize(static_cast<QResizeEvent*>(AEvent)->size());
   if (AWatched == edtSearch && AEvent->type() == QEvent::KeyPress)

@@ -17,6 +17,7 @@
 
 #include "AppWindowsFixture.h"
 #include "ContentUrl.h"
+#include "InstanceControl.h"
 #include "LinkLabel.h"
 #include "LoopbackServer.h"
 #include "SkinForm.h"
@@ -372,6 +373,15 @@ TEST_F(MiniWindow, ReturningShowsTheMainWindowWithItsWelcomePageLoadedAnew) {
   EXPECT_TRUE(WaitForUrl(*FrmMain->wbzi, ContentUrl(TContentPage::Welcome)));
   EXPECT_EQ(Server().Requests(), QStringList{QStringLiteral("a=welcome")});
   EXPECT_TRUE(FBoxes.Boxes().empty());
+}
+
+TEST_F(MiniWindow, ASecondStartBringsBackTheMainWindowInItsPlace) {
+  // What the running instance does when the program is started again.
+  ASSERT_TRUE(TInstanceServer::ActivateWindow(QStringLiteral("墨言通")));
+  EXPECT_TRUE(FrmMain->isVisible());
+  EXPECT_FALSE(FrmMini->isVisible());
+  EXPECT_TRUE(WaitForUrl(*FrmMain->wbzi, ContentUrl(TContentPage::Welcome)));
+  EXPECT_EQ(Server().Requests(), QStringList{QStringLiteral("a=welcome")});
 }
 
 TEST_F(MiniWindow, WithTheMainWindowHiddenTheBridgeServesTheMiniWindow) {
