@@ -26,8 +26,10 @@ QToolButton* MakeCaptionButton(QWidget* AParent, const QString& AName, const QSt
   return button;
 }
 
-bool IsFixedSize(const QWidget* AWindow) {
-  return AWindow->minimumSize() == AWindow->maximumSize();
+// A window whose width or height is fixed cannot take the screen's size.
+bool HasFixedDimension(const QWidget* AWindow) {
+  return AWindow->minimumWidth() == AWindow->maximumWidth() ||
+         AWindow->minimumHeight() == AWindow->maximumHeight();
 }
 }  // namespace
 
@@ -120,12 +122,9 @@ TSkinCaption::TSkinCaption(QWidget* AParent) : QWidget(AParent) {
   connect(FClose, &QToolButton::clicked, this, [this] { window()->close(); });
 }
 
-void TSkinCaption::SetRollUpVisible(bool AOn) {
-  FRollUp->setVisible(AOn);
-  FMaximize->setVisible(!AOn);
-}
+void TSkinCaption::SetRollUpVisible(bool AOn) { FRollUp->setVisible(AOn); }
 
-bool TSkinCaption::CanMaximize() const { return !IsFixedSize(window()); }
+bool TSkinCaption::CanMaximize() const { return !HasFixedDimension(window()); }
 
 void TSkinCaption::UpdateButtons() {
   const QWidget* w = window();

@@ -43,7 +43,8 @@ class TSkinCaption : public QWidget {
   QToolButton* CloseButton() const { return FClose; }
   QMenu* SystemMenu() const { return FMenu; }
 
-  // Shows the roll-up button instead of maximise (small windows).
+  // Shows the roll-up button beside maximise (small windows). The window decides what a
+  // roll-up does (RollUpClicked).
   void SetRollUpVisible(bool AOn);
   // Refreshes the buttons and menu entries for the window's current state.
   void UpdateButtons();

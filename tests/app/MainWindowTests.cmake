@@ -1,4 +1,4 @@
-# Application shell: HTTP client, server addresses, the main window and the usage report.
+# Application shell: HTTP client, server addresses, the main and mini windows and the usage report.
 # Included from this folder's CMakeLists.txt.
 pkg_check_modules(APP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(mv_apptestsupport STATIC
@@ -24,3 +24,9 @@ mervolite_add_test(NAME test_UFrmMain
 mervolite_add_test(NAME test_UsageReport
   SOURCES UsageReport_test.cpp
   LIBS mv_appui mv_apptestsupport)
+
+# The mini window on the program's real window set (the fixture of the bridge tests).
+mervolite_add_test(NAME test_UFrmMini
+  SOURCES UFrmMini_test.cpp
+  LIBS mv_appwindowsfixture mv_apptestsupport Qt6::Test
+  TIMEOUT 600)
