@@ -422,7 +422,7 @@ TServerResponse TContentService::WelcomePage(const TServerRequest&) {
   const QString tips =
       u"<ul class=\"sv_tips\">"
       "<li>在上方输入框里输入汉字、词语或成语，选好类别后按回车即可查找。</li>"
-      "<li>不知道读音的字，可以按部首笔画在“笔画”里找；知道读音，就点拼音字母。</li>"
+      "<li>知道读音，就点拼音字母；不知道读音的字，可以按笔画数查找。</li>"
       "<li>页面上的拼音可以点，点了就列出同音的字、词和成语。</li>"
       "<li>点击“加入生词本”，把生字收进生词本，随时复习。</li>"
       "<li>左边的浏览历史记着查过的条目，双击就能回去再看。</li></ul>"_s;
@@ -585,8 +585,11 @@ TServerResponse TContentService::BihuaPage(const TServerRequest& ARequest, int A
   QString radical;
   QString links;
   const auto flush = [&] {
+    // One row per radical: its name on the left, its characters beside it.
     if (!links.isEmpty())
-      body += u"<h3>"_s + (radical.isEmpty() ? u"其他"_s : Esc(radical) + u" 部"_s) + u"</h3>"_s + CharGrid(links);
+      body += u"<div class=\"sv_group\"><div class=\"sv_label\">"_s +
+              (radical.isEmpty() ? u"其他"_s : Esc(radical) + u" 部"_s) + u"</div>"_s + CharGrid(links) +
+              u"</div>"_s;
     links.clear();
   };
   for (const TContentRow& r : rows) {
@@ -661,8 +664,8 @@ TServerResponse TContentService::LetterList(const TServerRequest& ARequest, cons
   const QString pager = PagerLinks(ARequest, paging);
   return HtmlResponse(Head(upper + u" 的"_s + noun) +
                       Box(u"首字母是<b>"_s + upper + u"</b>的拼音"_s, QString(),
-                          u"<div class=\"pyjs_c sv_syllables\">"_s + syllableLinks +
-                              u"<div style=\"clear:both\"></div></div>"_s) +
+                          Detail(u"<div class=\"pyjs_c\">"_s + syllableLinks +
+                                 u"<div style=\"clear:both\"></div></div>"_s)) +
                       Box(u"首字母是<b>"_s + upper + u"</b>的"_s + noun, u"共 %1 个"_s.arg(total),
                           Detail(pager + body + pager)) +
                       grid + kTail);
@@ -732,7 +735,10 @@ TServerResponse TContentService::CiEntry(const QString& AWord) {
   const QString find = u"<p class=\"sv_find\">"_s +
                        CallLink(u"以“"_s + first + u"”开头的词语"_s, u"DoViewCiFirst('"_s + Js(first) + u"')"_s) +
                        u"　"_s + CallLink(u"包含“"_s + AWord + u"”的词语"_s, u"DoViewCiInclude('"_s + Js(AWord) + u"')"_s) +
-                       u"　拼音 "_s + PinyinLink(kCi, row.at(2).toString()) + u" 开头的词语</p>"_s;
+                       u"　"_s +
+                       CallLink(u"首字读 "_s + row.at(2).toString() + u" 的词语"_s,
+                                u"DoViewCipinyin('"_s + Js(row.at(2).toString()) + u"')"_s) +
+                       u"</p>"_s;
   const QString page = Head(AWord) +
                        u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2>词语 <b>"_s +
                        Esc(AWord) + u"</b></h2></div><div class=\"box_more\">"_s + chars +
@@ -770,7 +776,10 @@ TServerResponse TContentService::CyEntry(const QString& AIdiom) {
   const QString find = u"<p class=\"sv_find\">"_s +
                        CallLink(u"包含“"_s + first + u"”的成语"_s,
                                 u"DoViewCyIncludePic('"_s + Js(CodeValueOf(first)) + u"')"_s) +
-                       u"　拼音 "_s + PinyinLink(kCy, row.at(2).toString()) + u" 开头的成语</p>"_s;
+                       u"　"_s +
+                       CallLink(u"首字读 "_s + row.at(2).toString() + u" 的成语"_s,
+                                u"DoViewChengyuPinyin('"_s + Js(row.at(2).toString()) + u"')"_s) +
+                       u"</p>"_s;
   const QString page =
       Head(AIdiom) + u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2>成语 <b>"_s +
       Esc(AIdiom) + u"</b></h2></div><div class=\"box_more\">"_s + chars +
