@@ -1,6 +1,7 @@
 #include "ContentService.h"
 
 #include <QDate>
+#include <QHash>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
@@ -119,7 +120,6 @@ struct TPaging {
   int Pages = 1;
   int Total = 0;
   int Size = 1;
-  int Offset() const { return (Page - 1) * Size; }
 };
 
 // The requested page number: 1 when absent; false for anything but a positive decimal number.
@@ -141,6 +141,18 @@ bool MakePaging(int ATotal, int APage, int ASize, TPaging& APaging) {
   APaging.Pages = std::max(1, (ATotal + ASize - 1) / ASize);
   APaging.Page = APage;
   return APage <= APaging.Pages;
+}
+
+int ToInt(const QVariant& AValue);
+
+// Runs ASql for page APage: its last column is count(*) OVER () and it ends in LIMIT ? OFFSET ?,
+// so one statement gives the rows and the total. False when the page lies beyond the last one.
+bool SelectPage(TContentDb& ADb, const QString& ASql, QVariantList AParams, int APage, int ASize,
+                TContentRows& ARows, TPaging& APaging) {
+  AParams << ASize << qlonglong(APage - 1) * ASize;
+  ARows = ADb.Select(ASql, AParams);
+  if (ARows.empty() && APage > 1) return false;
+  return MakePaging(ARows.empty() ? 0 : ToInt(ARows.front().constLast()), APage, ASize, APaging);
 }
 
 QString PagerLinks(const TServerRequest& ARequest, const TPaging& APaging) {
@@ -350,7 +362,8 @@ QString TContentService::StrokeGrid() const {
 
 TServerResponse TContentService::StartPage(const TServerRequest&) {
   const TContentRows rows = FDb->Select(
-      u"SELECT title FROM ziInfo WHERE title <> '' GROUP BY title ORDER BY min(id) LIMIT 240"_s);
+      u"SELECT title FROM (SELECT id, title FROM ziInfo WHERE title <> '' ORDER BY id LIMIT 800) "
+      "GROUP BY title ORDER BY min(id) LIMIT 240"_s);
   QString chars;
   for (const TContentRow& r : rows) chars += ZiLink(r.at(0).toString());
   const QString page =
@@ -566,20 +579,19 @@ TServerResponse TContentService::BihuaPage(const TServerRequest& ARequest, int A
   int page = 1;
   if (!RequestedPage(ARequest, page)) return ErrorResponse(Head(u"请求有误"_s), 400, u"页码应是正整数。"_s);
   const QString bihua = QString::number(ABihua);
-  const int total = ToInt(FDb->Value(
-      u"SELECT count(DISTINCT title) FROM ziInfo WHERE bihua = ? AND title <> ''"_s, {bihua}));
-  TPaging paging;
-  if (!MakePaging(total, page, FPageSize, paging))
-    return ErrorResponse(Head(u"请求有误"_s), 400, u"没有这一页。"_s);
   // Standard-list characters first, then by radical (its strokes, then itself), then frequency.
-  const TContentRows rows = FDb->Select(
-      u"SELECT z.title, z.bushou, instr(d.jiben, '《通用规范汉字表》') > 0 AS std, "
-      "coalesce((SELECT CAST(r.bihua AS INTEGER) FROM ziInfo r WHERE r.title = z.bushou ORDER BY r.id "
-      "LIMIT 1), 99) AS rb "
-      "FROM ziInfo z INNER JOIN ziInfo_Data d ON d.id = z.id "
-      "WHERE z.bihua = ? AND z.title <> '' AND z.id = (SELECT min(id) FROM ziInfo WHERE title = z.title) "
-      "ORDER BY std DESC, rb, z.bushou, z.id LIMIT ? OFFSET ?"_s,
-      {bihua, FPageSize, paging.Offset()});
+  TContentRows rows;
+  TPaging paging;
+  if (!SelectPage(*FDb,
+                  u"SELECT z.title, z.bushou, instr(d.jiben, '《通用规范汉字表》') > 0 AS std, "
+                  "coalesce((SELECT CAST(r.bihua AS INTEGER) FROM ziInfo r WHERE r.title = z.bushou "
+                  "ORDER BY r.id LIMIT 1), 99) AS rb, count(*) OVER () "
+                  "FROM ziInfo z INNER JOIN ziInfo_Data d ON d.id = z.id "
+                  "WHERE z.bihua = ? AND z.title <> '' AND z.id = (SELECT min(id) FROM ziInfo WHERE title = z.title) "
+                  "ORDER BY std DESC, rb, z.bushou, z.id LIMIT ? OFFSET ?"_s,
+                  {bihua}, page, FPageSize, rows, paging))
+    return ErrorResponse(Head(u"请求有误"_s), 400, u"没有这一页。"_s);
+  const int total = paging.Total;
   QString body;
   int section = -1;
   QString radical;
@@ -633,14 +645,41 @@ TServerResponse TContentService::LetterList(const TServerRequest& ARequest, cons
                         grid + kTail);
   const TContentRows syllables =
       FDb->Select(u"SELECT pinyin FROM ol_pinyins WHERE parentid = ? ORDER BY pinyin"_s, {letterId});
-  const QString join = u" t INNER JOIN ol_pinyins p ON p.pinyin = t.pinyin WHERE p.parentid = ? AND t.title <> ''"_s;
-  const int total = ToInt(FDb->Value(u"SELECT count(*) FROM "_s + ATable + join, {letterId}));
+  // Counts per syllable from the pinyin index, then only the rows of the page, syllable by
+  // syllable in id (frequency) order: no sort of the whole letter.
+  const QString filled = AKind == kZi ? u" AND title <> ''"_s : QString();
+  const TContentRows counts = FDb->Select(
+      u"SELECT pinyin, count(*) FROM "_s + ATable +
+          u" WHERE pinyin IN (SELECT pinyin FROM ol_pinyins WHERE parentid = ?)"_s + filled + u" GROUP BY pinyin"_s,
+      {letterId});
+  QHash<QString, int> perSyllable;
+  int all = 0;
+  for (const TContentRow& r : counts) {
+    perSyllable.insert(r.at(0).toString(), ToInt(r.at(1)));
+    all += ToInt(r.at(1));
+  }
   TPaging paging;
-  if (!MakePaging(total, page, FPageSize, paging))
+  if (!MakePaging(all, page, FPageSize, paging))
     return ErrorResponse(Head(u"请求有误"_s), 400, u"没有这一页。"_s);
-  const TContentRows rows = FDb->Select(
-      u"SELECT t.title, t.pinyin FROM "_s + ATable + join + u" ORDER BY p.pinyin, t.id LIMIT ? OFFSET ?"_s,
-      {letterId, FPageSize, paging.Offset()});
+  TContentRows rows;
+  qlonglong skip = qlonglong(page - 1) * FPageSize;
+  qlonglong need = FPageSize;
+  for (const TContentRow& s : syllables) {
+    const QString syllable = s.at(0).toString();
+    const int n = perSyllable.value(syllable);
+    if (need <= 0) break;
+    if (skip >= n) {
+      skip -= n;
+      continue;
+    }
+    for (TContentRow& r : FDb->Select(u"SELECT title, pinyin FROM "_s + ATable + u" WHERE pinyin = ?"_s + filled +
+                                          u" ORDER BY id LIMIT ? OFFSET ?"_s,
+                                      {syllable, need, skip}))
+      rows.push_back(std::move(r));
+    need = FPageSize - qlonglong(rows.size());
+    skip = 0;
+  }
+  const int total = paging.Total;
   QString syllableLinks;
   for (const TContentRow& r : syllables) syllableLinks += PinyinLink(AKind, r.at(0).toString());
   QString body;
@@ -688,15 +727,15 @@ std::optional<TServerResponse> TContentService::WordList(const TServerRequest& A
   int page = 1;
   if (!RequestedPage(ARequest, page)) return ErrorResponse(Head(u"请求有误"_s), 400, u"页码应是正整数。"_s);
   const QString table = AIdioms ? u"chengyuInfo"_s : u"ciInfo"_s;
-  const int total = ToInt(FDb->Value(u"SELECT count(*) FROM "_s + table + u" a WHERE "_s + AWhere, AParams));
-  if (total == 0) return std::nullopt;
+  TContentRows rows;
   TPaging paging;
-  if (!MakePaging(total, page, FPageSize, paging))
+  if (!SelectPage(*FDb,
+                  u"SELECT a.title, count(*) OVER () FROM "_s + table + u" a WHERE "_s + AWhere +
+                      u" ORDER BY a.id LIMIT ? OFFSET ?"_s,
+                  AParams, page, FPageSize, rows, paging))
     return ErrorResponse(Head(u"请求有误"_s), 400, u"没有这一页。"_s);
-  QVariantList params = AParams;
-  params << FPageSize << paging.Offset();
-  const TContentRows rows = FDb->Select(
-      u"SELECT a.title FROM "_s + table + u" a WHERE "_s + AWhere + u" ORDER BY a.id LIMIT ? OFFSET ?"_s, params);
+  const int total = paging.Total;
+  if (total == 0) return std::nullopt;
   QString items;
   for (const TContentRow& r : rows) items += Li(AIdioms ? CyLink(r.at(0).toString()) : CiLink(r.at(0).toString()));
   const QString pager = PagerLinks(ARequest, paging);
@@ -734,7 +773,9 @@ TServerResponse TContentService::CiEntry(const QString& AWord) {
   const QString first = seen.value(0);
   const QString find = u"<p class=\"sv_find\">"_s +
                        CallLink(u"以“"_s + first + u"”开头的词语"_s, u"DoViewCiFirst('"_s + Js(first) + u"')"_s) +
-                       u"　"_s + CallLink(u"包含“"_s + AWord + u"”的词语"_s, u"DoViewCiInclude('"_s + Js(AWord) + u"')"_s) +
+                       u"　"_s +
+                       CallLink(u"包含“"_s + first + u"”的词语"_s,
+                                u"DoViewCiIncludePic('"_s + Js(CodeValueOf(first)) + u"')"_s) +
                        u"　"_s +
                        CallLink(u"首字读 "_s + row.at(2).toString() + u" 的词语"_s,
                                 u"DoViewCipinyin('"_s + Js(row.at(2).toString()) + u"')"_s) +
@@ -870,7 +911,7 @@ QStringList TContentService::SamePinyin(int AKind, const QString& AText) {
   }
   const QString sql =
       AKind == kCi
-          ? u"SELECT a.title, b.xiangxi, b.jiben FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
+          ? u"SELECT a.title, '', b.jiben FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
             "WHERE a.pinyin = ? AND length(a.title) = ? ORDER BY a.id LIMIT 3000"_s
           : u"SELECT a.title, b.jieshi, '' FROM chengyuInfo a INNER JOIN chengyuInfo_Data b ON a.id = b.id "
             "WHERE a.pinyin = ? AND length(a.title) = ? ORDER BY a.id LIMIT 3000"_s;

@@ -3,6 +3,7 @@
 // Usage (needs a display): xvfb-run -a server_screenshots <Mervolite.db> <output folder> [height]
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
       {"notfound-cy", "a=cy_show&q=%E5%A5%BD%E4%BA%BA"},
       {"error-404", "a=nope"},
       {"tool", "a=tool"},
+      {"zi-bihua-12", "a=zi&bihua=12"},
+      {"list-ci-y-50", "a=list_ci&zimu=Y&page=50"},
+      {"ci-baohan-de", "a=ci_baohan&unicode=7684"},
+      {"notfound-long", "a=ci_show&q=%E5%A5%BD%E5%A5%BD%E5%AD%A6%E4%B9%A0%E5%A4%A9%E5%A4%A9%E5%90%91%E4%B8%8A%E5%95%8A"},
   };
   QWebEngineView view;
   view.resize(600, height);
@@ -73,7 +78,11 @@ int main(int argc, char** argv) {
     TServerRequest r;
     r.Path = QUrl::fromLocalFile(out).path() + QStringLiteral("/index.php");
     r.Query = ParseQuery(QStringLiteral("m=content&c=soft&") + QString::fromLatin1(query));
+    service.Handle(r);  // the first call opens the connection and fills the page cache
+    QElapsedTimer timer;
+    timer.start();
     const TServerResponse response = service.Handle(r);
+    const double ms = timer.nsecsElapsed() / 1e6;
     const QString html = out + QStringLiteral("/%1.html").arg(QString::fromLatin1(name));
     QFile file(html);
     if (!file.open(QIODevice::WriteOnly) || file.write(response.Body) != response.Body.size()) return 1;
@@ -82,7 +91,8 @@ int main(int argc, char** argv) {
     Settle(1200);
     const QString png = out + QStringLiteral("/%1.png").arg(QString::fromLatin1(name));
     if (!view.grab().save(png)) return 1;
-    std::printf("%s %d %lld bytes\n", qPrintable(png), response.Status, static_cast<long long>(response.Body.size()));
+    std::printf("%s %d %lld bytes %.1f ms\n", qPrintable(png), response.Status,
+                static_cast<long long>(response.Body.size()), ms);
   }
   return 0;
 }
