@@ -104,6 +104,8 @@ TEST_P(EveryAction, AnswersWithTheExpectedEntries) {
   EXPECT_TRUE(page.contains(QStringLiteral("href=\"/Data/css/soft.css\""))) << "stylesheet";
   EXPECT_TRUE(page.endsWith(QStringLiteral("</body></html>")));
   EXPECT_FALSE(page.contains(QStringLiteral("没有找到")));
+  EXPECT_EQ(page.count(QStringLiteral("<div")), page.count(QStringLiteral("</div>"))) << "every block closed";
+  EXPECT_EQ(page.count(QStringLiteral("<a ")), page.count(QStringLiteral("</a>")));
   QStringList pieces;
   for (const char16_t* p : GetParam().InOrder) pieces << QString::fromUtf16(p);
   EXPECT_TRUE(InOrder(page, pieces)) << page.toStdString();
