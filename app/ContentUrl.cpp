@@ -89,6 +89,14 @@ QString ContentGoUrl(const QString& APartnerUrl) {
   return WithSlash(ContentServerBase()) + QStringLiteral("go.php?url=") + EncodeUrlValue(APartnerUrl);
 }
 
+QString FillNamesPageUrl(const QString& ABase, const QString& AChar) {
+  return WithSlash(ABase) + QStringLiteral("xingming/?q=") + EncodeUrlValue(AChar);
+}
+
+QString ContentNamesLink(const QString& AChar) {
+  return ContentGoUrl(FillNamesPageUrl(ContentServerBase(), AChar));
+}
+
 QString UpdateServerUrl(const QString& APath) { return WithSlash(UpdateServerBase()) + APath; }
 
 QString UsageReportUrl(int ALoginCount, int AParentID) {

@@ -51,6 +51,11 @@ QString FillContentUrl(const QString& ABase, TContentPage APage, const QStringLi
 QString ContentHomeUrl();
 // The content server's redirect link to a partner site.
 QString ContentGoUrl(const QString& APartnerUrl);
+// The names page of `AChar` (how the character serves in personal names) on the server at
+// `ABase`: the only address its redirect link leads to unless the server allows others.
+QString FillNamesPageUrl(const QString& ABase, const QString& AChar);
+// The redirect link of character pages: the content server's go.php to its own names page.
+QString ContentNamesLink(const QString& AChar);
 
 // An address on the update server: its base address, a slash and `APath`.
 QString UpdateServerUrl(const QString& APath);

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Used until the main window hands over the address from the settings.
-constexpr char16_t kDefaultNamesPartnerUrl[] = u"http://127.0.0.1:8770/xingming/";
-
 QString NoResultPieces(const QString& AChar) {
   return QStringLiteral(
              " <div class=\"box\"> <div class=\"box_head\">  <div class=\"box_title\">") +
@@ -84,8 +81,7 @@ TZiFrame::TZiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
     : FPnlzi(APanel),
       FlvHistory(AlvHistory),
       Fwb(Awb),
-      FCon(ACon),
-      FNamesPartnerUrl(QString::fromUtf16(kDefaultNamesPartnerUrl)) {
+      FCon(ACon) {
   FZiDAL = std::make_unique<TZiDAL>(FCon);
   // The host site attaches itself to the browser before any page can ask for window.external.
   FwbControl = std::make_unique<TExternalContainer>(Fwb);
@@ -131,9 +127,10 @@ QString TZiFrame::NoResultPage(const QString& AChar) const {
   return EntryHead(false) + NoResultPieces(AChar);
 }
 
-QString TZiFrame::NamesLink() const {
-  return QStringLiteral("\t<a target=\"_blank\" href=\"") +
-         EscapeHtmlAttr(ContentGoUrl(FNamesPartnerUrl)) +
+QString TZiFrame::NamesLink(const QString& AChar) const {
+  const QString link =
+      FNamesPartnerUrl.isEmpty() ? ContentNamesLink(AChar) : ContentGoUrl(FNamesPartnerUrl);
+  return QStringLiteral("\t<a target=\"_blank\" href=\"") + EscapeHtmlAttr(link) +
          QStringLiteral(
              "\"><b style=\"color:red ; font-size:12px; font-weight:normal;\">[查看该字在姓名中的意义 "
              "]</b></a>   </div>");
@@ -156,7 +153,7 @@ void TZiFrame::ViewJibenChar(const QString& AChar) {
     if (!title.isEmpty()) {
       AddViewHistory(std::move(copy));
       page += FormatPiece(QStringLiteral("\t<h2><b>%s</b></h2>"), {EscapeHtmlText(AChar)}) +
-              NamesLink() + WordsLink(AChar) + IdiomsLink(AChar) +
+              NamesLink(AChar) + WordsLink(AChar) + IdiomsLink(AChar) +
               QStringLiteral("\t\t</div>        </div>") +
               QStringLiteral(" <div class=\"box_content\">") +
               QStringLiteral(" <div class=\"content_head\">") + Tab(kBasicTabMarked, title);
@@ -166,7 +163,7 @@ void TZiFrame::ViewJibenChar(const QString& AChar) {
                   QStringLiteral(
                       "\t<h2><b><img width=\"25\" height=\"25\" border=\"0\" src=\"%s\"></b></h2>"),
                   {PictureSrc(picUrl)}) +
-              NamesLink() + QStringLiteral("       </div>") +
+              NamesLink(AChar) + QStringLiteral("       </div>") +
               QStringLiteral(" <div class=\"box_content\">") +
               QStringLiteral(" <div class=\"content_head\">") + Tab(kBasicTabMarked, title);
     }
@@ -189,7 +186,7 @@ void TZiFrame::ViewDetailPage(const QString& AChar, bool AKangxi) {
     page = NoResultPage(AChar);
   } else {
     const TZiDict& row = *list->Items(0);
-    page = DetailPageStart(AChar, NamesLink(), row.Title());
+    page = DetailPageStart(AChar, NamesLink(AChar), row.Title());
     if (!row.Xiangxi().isEmpty()) page += Tab(AKangxi ? kDetailTabKangxi : kDetailTabMarked, row.Title());
     page += kBodyStart;
     if (!AKangxi)

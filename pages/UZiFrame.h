@@ -59,8 +59,9 @@ class TZiFrame {
   // The syllables sharing APinyin's first letter, then the characters read APinyin.
   void ViewPinyin(const QString& APinyin);
 
-  // Address of the partner site about characters in personal names, reached through the
-  // content server's redirect link on character pages.
+  // Address of a partner site about characters in personal names, reached through the content
+  // server's redirect link on character pages. Empty (the default): the content server's own
+  // names page of the character.
   const QString& NamesPartnerUrl() const { return FNamesPartnerUrl; }
   void SetNamesPartnerUrl(const QString& AValue) { FNamesPartnerUrl = AValue; }
 
@@ -68,7 +69,7 @@ class TZiFrame {
   // The detailed page (with the stored detailed explanation) or the Kangxi page (tabs only).
   void ViewDetailPage(const QString& AChar, bool AKangxi);
   QString NoResultPage(const QString& AChar) const;
-  QString NamesLink() const;
+  QString NamesLink(const QString& AChar) const;
   QString RewriteEntryHtml(const QString& ASubject, const QString& AID, const QString& ATitle,
                            const QString& APinyin) const;
 

@@ -84,6 +84,12 @@ TEST_F(ContentUrlTest, BaseAddressesComeFromTheSettings) {
             "http://content.example:81/dict/go.php?url=http%3A%2F%2Fpartner%2Fx%3Fa%3D1%26b%3D2");
   EXPECT_EQ(UsageReportUrl(41, 8), "http://update.example/LoginLog.php?Type=0&LoginCount=41&ParentID=8");
   EXPECT_EQ(UpdateFolderUrl(), "http://update.example/UpdateFile/mervolite/");
+  // The names link goes through the content server's redirect to its own names page.
+  EXPECT_EQ(FillNamesPageUrl("http://127.0.0.1:8770/", QStringLiteral("好")),
+            "http://127.0.0.1:8770/xingming/?q=%E5%A5%BD");
+  EXPECT_EQ(ContentNamesLink(QStringLiteral("好")),
+            "http://content.example:81/dict/go.php?url="
+            "http%3A%2F%2Fcontent.example%3A81%2Fdict%2Fxingming%2F%3Fq%3D%25E5%25A5%25BD");
 }
 
 TEST_F(ContentUrlTest, ValuesReachTheServerIntact) {

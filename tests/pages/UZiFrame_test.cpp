@@ -69,6 +69,17 @@ class ZiFrameTest : public TPagesTest {
 const QString kBodyStart = QStringLiteral("</div> <div class = \" article_detail \" >");
 const QString kPageEnd = QStringLiteral("</DIV> </DIV>\t</BODY> </HTML>");
 
+TEST_F(ZiFrameTest, WithoutAPartnerTheNamesLinkLeadsToTheContentServersNamesPage) {
+  FZi->SetNamesPartnerUrl(QString());
+  FZi->ViewJibenChar(QStringLiteral("好"));
+  EXPECT_TRUE(Page().contains(
+      QStringLiteral("<a target=\"_blank\" href=\"http://127.0.0.1:8770/go.php?url="
+                     "http%3A%2F%2F127.0.0.1%3A8770%2Fxingming%2F%3Fq%3D%25E5%25A5%25BD\">")))
+      << Page().toStdString();
+  FZi->ViewXiangxiChar(QStringLiteral("长"));
+  EXPECT_TRUE(Page().contains(QStringLiteral("xingming%2F%3Fq%3D%25E9%2595%25BF\">"))) << Page().toStdString();
+}
+
 TEST_F(ZiFrameTest, JibenPageOfACharacterIsEveryPieceInOrder) {
   FZi->ViewJibenChar(QStringLiteral("好"));
   const QString expected =
