@@ -7,11 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "BaseThread.h"
+
 class QFrame;
 class QLabel;
 class QProgressBar;
 class QTimer;
-class TBaseThread;
 
 class TFrmUpdate : public QWidget {
   Q_OBJECT
