@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -29,6 +30,24 @@ QFont SongFont(int APixelSize, bool ABold = false) {
                     QStringLiteral("Noto Sans CJK SC")},
                    APixelSize, ABold);
 }
+
+// A fixed-size label whose lines share its height evenly: the CJK fallback fonts are taller
+// than the pixel size asked for, and a plain label would cut off the second line.
+class TLinesLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QStringList lines = text().split(u'\n');
+    const int step = height() / std::max<int>(1, static_cast<int>(lines.size()));
+    for (int i = 0; i < lines.size(); ++i)
+      painter.drawText(QRect(0, i * step, width(), step), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+  }
+};
 
 QLabel* MakeLabel(QWidget* AParent, const char* AName, const QString& AText, int ALeft, int ATop) {
   auto* label = new QLabel(AText, AParent);
@@ -60,11 +79,15 @@ TFrmUpdate::TFrmUpdate(QWidget* AParent) : QWidget(AParent) {
   lbl1->setFont(SongFont(19, true));
   lbl1->resize(120, 22);
 
-  lbl2 = MakeLabel(this, "lbl2",
-                   QStringLiteral("软件升级是为了完善软件，提供更佳更快更丰富的功能，\n更好更方便为您使用！"), 153, 33);
+  lbl2 = new TLinesLabel(QStringLiteral("软件升级是为了完善软件，提供更佳更快更丰富的功能，\n更好更方便为您使用！"), this);
+  lbl2->setObjectName(QStringLiteral("lbl2"));
+  lbl2->setAttribute(Qt::WA_TranslucentBackground);
   lbl2->setFont(PixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Noto Sans CJK SC")}, 11));
+  lbl2->setGeometry(153, 33, 351, 26);
   lbl2->setFixedSize(351, 26);
-  lbl2->setStyleSheet(QStringLiteral("color: palette(dark); background: transparent;"));
+  QPalette shadow = lbl2->palette();
+  shadow.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));  // the button-shadow grey
+  lbl2->setPalette(shadow);
 
   rzgrpbx1 = new QFrame(this);
   rzgrpbx1->setObjectName(QStringLiteral("rzgrpbx1"));
