@@ -118,7 +118,11 @@ TEST(BaseThread, StopWhileWorkingTerminatesSignalsTheEventAndAborts) {
   std::atomic<bool> eventSeen{false};
   t.Work = [&](TTestThread& AThread) {
     started = true;
-    eventSeen = AThread.ThreadTerminateEvent()->Wait(10000);
+    // Stays in the work (as in a blocking call) until Stop has aborted it.
+    QElapsedTimer waited;
+    waited.start();
+    while (AThread.Aborts == 0 && waited.elapsed() < 10000) QThread::msleep(5);
+    eventSeen = AThread.ThreadTerminateEvent()->IsSet();
   };
   t.Start();
   ASSERT_TRUE(WaitFor([&] { return started.load(); }));
