@@ -9,6 +9,7 @@
 #include <iostream>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "LoopbackServer.h"
@@ -28,10 +29,18 @@ class TReleaseServer {
  public:
   explicit TReleaseServer(const QString& AFolder) : FFolder(AFolder) {
 #ifdef MERVOLITE_SERVER_PROGRAM
-    FPort = UnusedLoopbackPort();
-    FProcess.start(QStringLiteral(MERVOLITE_SERVER_PROGRAM),
-                   {"--listen", QStringLiteral("127.0.0.1:%1").arg(FPort), "--releases", FFolder});
-    FProcess.waitForStarted(10000);
+    // The server needs a dictionary; the tables of the shipped schema suffice here.
+    ExecSqlFile(FDbDir.filePath("Mervolite.db"), SchemaSql());
+    FProcess.start(QStringLiteral(MERVOLITE_SERVER_PROGRAM), {"--db", FDbDir.filePath("Mervolite.db"), "--listen",
+                                                              "127.0.0.1:0", "--releases", FFolder});
+    // Its first line names the address it bound.
+    const QRegularExpression address(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray seen;
+    while (FPort == 0 && FProcess.waitForReadyRead(15000)) {
+      seen += FProcess.readAllStandardOutput();
+      const auto match = address.match(QString::fromUtf8(seen));
+      if (match.hasMatch()) FPort = match.captured(1).toInt();
+    }
 #else
     FLoopback.SetHandler([this](const TLoopbackRequest& ARequest) {
       TLoopbackResponse r;
@@ -61,6 +70,13 @@ class TReleaseServer {
     return FLoopback.Base();
 #endif
   }
+  bool Ready() const {
+#ifdef MERVOLITE_SERVER_PROGRAM
+    return FPort > 0;
+#else
+    return true;
+#endif
+  }
   static const char* Kind() {
 #ifdef MERVOLITE_SERVER_PROGRAM
     return "mervolite-server";
@@ -72,6 +88,7 @@ class TReleaseServer {
  private:
   QString FFolder;
 #ifdef MERVOLITE_SERVER_PROGRAM
+  QTemporaryDir FDbDir;
   QProcess FProcess;
   int FPort = 0;
 #else
@@ -112,6 +129,7 @@ TEST(UpdateEndToEnd, InstalledVersionReplacesItselfWithTheSignedRelease) {
   EXPECT_FALSE(QFile::exists(tmp.filePath("wrong/Update.txt")));
 
   TReleaseServer server(releases.path());
+  ASSERT_TRUE(server.Ready()) << "the update server did not start";
   std::cout << "release served by the " << TReleaseServer::Kind() << std::endl;
 
   // Install version N.
