@@ -24,8 +24,8 @@ namespace {
 
 const QString kListName = QStringLiteral("Update.txt");
 // The program file and its signature in the update folder.
-const QString kProgramName = QStringLiteral("mervolite");
-const QString kSignatureName = QStringLiteral("mervolite.minisig");
+const QString kProgramName = QString::fromUtf16(Mervolite::kInstalledExeName);
+const QString kSignatureName = kProgramName + QStringLiteral(".minisig");
 
 const QString kInfoStart = QStringLiteral("开始更新，下载更新程序");
 const QString kInfoDone = QStringLiteral("下载更新程序成功,准备更新!");
