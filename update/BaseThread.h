@@ -47,7 +47,9 @@ class TBaseThread : public QThread {
   Q_OBJECT
  public:
   // Creates the thread; it runs at once unless `CreateSuspended` (then call Start()).
-  // `iExitTimeout` (seconds) bounds the wait of Shutdown().
+  // `iExitTimeout` (seconds) bounds the wait of Shutdown(). A subclass passes true here and
+  // starts itself at the end of its own constructor when asked to run at once, so that the
+  // thread never meets a half-built object.
   TBaseThread(bool CreateSuspended, int iExitTimeout);
   ~TBaseThread() override;
 
