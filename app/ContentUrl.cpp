@@ -116,3 +116,5 @@ QString OrDefault(const QString& ABase) {
 QString ContentServerBase() { return OrDefault(IniOptions.ServerContent()); }
 
 QString UpdateServerBase() { return OrDefault(IniOptions.ServerUpdate()); }
+
+bool UpdateServerConfigured() { return !UpdateServerBase().isEmpty(); }

@@ -67,6 +67,8 @@ QString UpdateFolderUrl();
 // Base addresses from the settings, falling back to the compiled-in loopback default.
 QString ContentServerBase();
 QString UpdateServerBase();
+// Whether the update check may run: an update server is configured.
+bool UpdateServerConfigured();
 
 // Percent-encodes `AValue` as UTF-8 for use as one query value.
 QString EncodeUrlValue(const QString& AValue);

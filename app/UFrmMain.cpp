@@ -23,6 +23,7 @@
 #include "SystemCtrl.h"
 #include "UChengyuFrame.h"
 #include "UCiFrame.h"
+#include "UCheckUpdateThread.h"
 #include "UFrmMini.h"
 #include "UFrmShengciBu.h"
 #include "UIni.h"
@@ -107,6 +108,8 @@ TFrmMain::TFrmMain(QWidget* AParent) : QWidget(AParent) {
 }
 
 TFrmMain::~TFrmMain() {
+  // A worker still running when the program ends is stopped; it must not outlive its windows.
+  if (FUpdateThread) FUpdateThread->Shutdown();
   // FormDestroy: release the probe client. Controllers go before the controls they borrow.
   FHttp.reset();
   FChengyu.reset();
@@ -472,8 +475,16 @@ void TFrmMain::FormCreate() {
   FChengyu = std::make_unique<TChengyuFrame>(pnlChengyu, lvChengyuHistory, wbChengyu, *con3);
   FChengyu->SetPinyinDAL(FPinyin.get());
 
-  // The update worker starts here once the update subsystem provides it.
+  if (UpdateServerConfigured()) {
+    auto* worker = new TCheckUpdateThread(true, 5);
+    worker->SetDownLoadPath(UpdateFolderUrl());
+    if (!IniOptions.UpdatePublicKey().isEmpty()) worker->SetPublicKey(IniOptions.UpdatePublicKey());
+    FUpdateThread = worker;
+    worker->Start();
+  }
 }
+
+TCheckUpdateThread* TFrmMain::UpdateThread() const { return FUpdateThread.data(); }
 
 bool TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
   try {

@@ -33,6 +33,7 @@ class TSqlConnection;
 class TZiFrame;
 class TCiFrame;
 class TChengyuFrame;
+class TCheckUpdateThread;
 class TWebBrowser;
 class TSkinForm;
 class TLinkLabel;
@@ -58,6 +59,9 @@ class TFrmMain : public QWidget {
   TZiFrame* Zi() const { return FZi.get(); }
   TCiFrame* Ci() const { return FCi.get(); }
   TChengyuFrame* Chengyu() const { return FChengyu.get(); }
+  // The update worker started by FormCreate; null when none was started or once it has
+  // ended and freed itself.
+  TCheckUpdateThread* UpdateThread() const;
   TSqlConnection& Con1() const { return *con1; }
   TSqlConnection& Con2() const { return *con2; }
   TSqlConnection& Con3() const { return *con3; }
@@ -153,8 +157,8 @@ class TFrmMain : public QWidget {
   std::unique_ptr<TZiFrame> FZi;
   std::unique_ptr<TCiFrame> FCi;
   std::unique_ptr<TChengyuFrame> FChengyu;
-  // The update worker is created and started at the end of FormCreate by the update
-  // subsystem; it frees itself when its run ends.
+  // Started at the end of FormCreate; it frees itself when its run ends, which clears this.
+  QPointer<TCheckUpdateThread> FUpdateThread;
 };
 
 // The one main window, alive from start-up to the end of the process (null before).

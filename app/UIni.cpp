@@ -27,6 +27,7 @@ void TIniOptions::LoadSettings(const TIniFile* Ini) {
   FUseTobrelP = Ini->ReadString(kUse, QStringLiteral("TobrelP"), QString());
   FUpdateUseCount = Ini->ReadInteger(kUpdate, QStringLiteral("UseCount"), 1);
   FUpdateParentID = Ini->ReadInteger(kUpdate, QStringLiteral("ParentID"), 8);
+  FUpdatePublicKey = Ini->ReadString(kUpdate, QStringLiteral("PublicKey"), QString());
   FServerContent = ReadAddress(*Ini, QStringLiteral("Content"));
   FServerUpdate = ReadAddress(*Ini, QStringLiteral("Update"));
 }

@@ -4,6 +4,8 @@
 //   [Use]     TobrelU, TobrelP   two texts, read and written back unchanged
 //   [Update]  UseCount           use count sent with the usage report (default 1)
 //             ParentID           parent id sent with the usage report (default 8)
+//             PublicKey          minisign public key that update releases must be signed
+//                                with, replacing the built-in one (read only, never written)
 //   [Server]  Content, Update    base addresses of the content and the update server
 //                                (default http://127.0.0.1:8770; read only, never written)
 //
@@ -56,6 +58,9 @@ class TIniOptions {
   void SetUpdateUseCount(int AValue) { FUpdateUseCount = AValue; }
   int UpdateParentID() const { return FUpdateParentID; }
   void SetUpdateParentID(int AValue) { FUpdateParentID = AValue; }
+  // [Update] PublicKey: empty when set.ini does not name one.
+  QString UpdatePublicKey() const { return FUpdatePublicKey; }
+  void SetUpdatePublicKey(const QString& AValue) { FUpdatePublicKey = AValue; }
 
   // Base address of the content server, as written in set.ini (no trailing '/' added).
   QString ServerContent() const { return FServerContent; }
@@ -69,6 +74,7 @@ class TIniOptions {
   QString FUseTobrelP;
   int FUpdateUseCount = 0;
   int FUpdateParentID = 0;
+  QString FUpdatePublicKey;
   QString FServerContent;
   QString FServerUpdate;
 };

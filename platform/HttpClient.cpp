@@ -45,10 +45,17 @@ struct THttpClient::TImpl {
   TProgressHandler Progress;
   QByteArray Body;
   QString EffectiveUrl;
+  qint64 MaxBody = 0;
+  bool TooLarge = false;
+  qint64 ContentLength = -1;
 
   static size_t Write(char* AData, size_t ASize, size_t ACount, void* AUser) {
     auto* self = static_cast<TImpl*>(AUser);
     if (self->AbortFlag.load()) return 0;  // makes curl fail with CURLE_WRITE_ERROR
+    if (self->MaxBody > 0 && self->Body.size() + qint64(ASize * ACount) > self->MaxBody) {
+      self->TooLarge = true;
+      return 0;
+    }
     self->Body.append(AData, static_cast<qsizetype>(ASize * ACount));
     return ASize * ACount;
   }
@@ -111,6 +118,9 @@ QByteArray THttpClient::Get(const QString& AUrl) {
   const QByteArray url = QUrl(AUrl, QUrl::TolerantMode).toEncoded();
   FImpl->Body.clear();
   FImpl->EffectiveUrl.clear();
+  FImpl->TooLarge = false;
+  FImpl->ContentLength = -1;
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FImpl->MaxBody));
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
 
@@ -124,10 +134,17 @@ QByteArray THttpClient::Get(const QString& AUrl) {
   char* effective = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     FImpl->EffectiveUrl = QString::fromUtf8(effective);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+    FImpl->ContentLength = static_cast<qint64>(length);
 
   if (FImpl->AbortFlag.load()) {
     FImpl->Body.clear();
     throw EHttpError(QStringLiteral("The request was aborted"), status);
+  }
+  if (FImpl->TooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    FImpl->Body.clear();
+    throw EHttpError(QStringLiteral("The answer is larger than %1 bytes").arg(FImpl->MaxBody), status);
   }
   if (rc != CURLE_OK) {
     FImpl->Body.clear();
@@ -149,6 +166,10 @@ void THttpClient::SetDecompress(bool AOn) {
 void THttpClient::SetProgressHandler(TProgressHandler AHandler) {
   FImpl->Progress = std::move(AHandler);
 }
+
+void THttpClient::SetMaxBodySize(qint64 ABytes) { FImpl->MaxBody = ABytes > 0 ? ABytes : 0; }
+
+qint64 THttpClient::ContentLength() const { return FImpl->ContentLength; }
 
 void THttpClient::Abort() noexcept { FImpl->AbortFlag.store(true); }
 void THttpClient::ClearAbort() noexcept { FImpl->AbortFlag.store(false); }

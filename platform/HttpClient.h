@@ -47,6 +47,12 @@ class THttpClient {
   void SetDecompress(bool AOn);
   // Called as the body arrives; an empty handler switches reporting off.
   void SetProgressHandler(TProgressHandler AHandler);
+  // Largest body Get() accepts, after inflating; a longer answer (or one announcing a longer
+  // length) fails. 0, the default, means no limit.
+  void SetMaxBodySize(qint64 ABytes);
+  // The Content-Length the last answer of the last Get() announced (for a compressed body, the
+  // compressed length); -1 when it announced none.
+  qint64 ContentLength() const;
 
   // Makes the running Get() fail at once, and every later one until ClearAbort(). Thread-safe.
   void Abort() noexcept;

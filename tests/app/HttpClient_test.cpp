@@ -165,3 +165,39 @@ TEST(HttpClient, AbortFromAnotherThreadEndsAStalledTransfer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpClient, MaxBodySizeFailsLongerAnswersAndContentLengthIsWhatWasAnnounced) {
+  TLoopbackServer server;
+  const QByteArray body(2000, 'x');
+  server.SetHandler([&](const TLoopbackRequest& ARequest) {
+    TLoopbackResponse r;
+    r.Body = body;
+    r.Chunked = ARequest.Path == "/chunked";
+    return r;
+  });
+  struct Case {
+    const char* path;
+    qint64 cap;
+    bool fails;
+    qint64 announced;
+  };
+  const Case cases[] = {
+      {"/sized", 0, false, 2000},    {"/sized", 2000, false, 2000}, {"/sized", 1999, true, -1},
+      {"/chunked", 0, false, -1},    {"/chunked", 1999, true, -1},  {"/chunked", 2000, false, -1},
+  };
+  for (const Case& c : cases) {
+    THttpClient client;
+    client.SetMaxBodySize(c.cap);
+    try {
+      EXPECT_EQ(client.Get(server.Base() + c.path), body) << c.path << " " << c.cap;
+      EXPECT_FALSE(c.fails) << c.path << " " << c.cap;
+      EXPECT_EQ(client.ContentLength(), c.announced) << c.path << " " << c.cap;
+    } catch (const EHttpError&) {
+      EXPECT_TRUE(c.fails) << c.path << " " << c.cap;
+    }
+  }
+}
+
+}  // namespace

@@ -31,7 +31,18 @@ TLoopbackServer::TLoopbackServer() : FServer(std::make_unique<httplib::Server>()
     const TLoopbackResponse answer = handler ? handler(request) : TLoopbackResponse();
     ARes.status = answer.Status;
     for (const auto& [name, value] : answer.Headers) ARes.set_header(name.toStdString(), value.toStdString());
-    if (answer.StallMs > 0) {
+    if (answer.Chunked) {
+      const std::string body = answer.Body.toStdString();
+      ARes.set_chunked_content_provider(answer.ContentType.toStdString(),
+                                        [body](size_t AOffset, httplib::DataSink& ASink) {
+                                          if (AOffset >= body.size()) {
+                                            ASink.done();
+                                            return true;
+                                          }
+                                          const size_t n = std::min<size_t>(4096, body.size() - AOffset);
+                                          return ASink.write(body.data() + AOffset, n);
+                                        });
+    } else if (answer.StallMs > 0) {
       const std::string body = answer.Body.toStdString();
       const int stall = answer.StallMs;
       ARes.set_content_provider(body.size(), answer.ContentType.toStdString(),

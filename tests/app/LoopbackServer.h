@@ -33,6 +33,8 @@ struct TLoopbackResponse {
   std::vector<std::pair<QByteArray, QByteArray>> Headers;
   // When > 0 the body is sent one byte every StallMs milliseconds (a slow server).
   int StallMs = 0;
+  // When true the body is sent with chunked transfer encoding, without a length.
+  bool Chunked = false;
 };
 
 class TLoopbackServer {

@@ -147,3 +147,21 @@ TEST(TIniOptions, GlobalInstanceExistsBeforeAnyCode) {
   // Constructed during static initialisation, so code at start-up can use it at once.
   EXPECT_EQ(IniOptions.ServerContent(), kDefaultServer);
 }
+
+TEST(TIniOptions, UpdatePublicKeyIsReadAndNeverWritten) {
+  TTestAppDir app;
+  const QString ini = GetAppDir() + "set.ini";
+  const QByteArray text = "[Update]\nUseCount=3\nPublicKey= RWQ2G1BYqQVh2B5ckrc6ivVYUAtegQTdSoHjjXKw6nMtsTcvMvdbbbYd \n";
+  WriteFile(ini, text);
+  TIniOptions o;
+  EXPECT_EQ(o.UpdatePublicKey(), QString());
+  o.LoadFromFile(ini);
+  EXPECT_EQ(o.UpdatePublicKey(), QStringLiteral("RWQ2G1BYqQVh2B5ckrc6ivVYUAtegQTdSoHjjXKw6nMtsTcvMvdbbbYd"));
+  o.SetUpdatePublicKey(QStringLiteral("RWQother"));
+  ASSERT_TRUE(o.SaveToFile(ini));
+  EXPECT_TRUE(ReadAll(ini).contains("PublicKey=RWQ2G1BYqQVh2B5ckrc6ivVYUAtegQTdSoHjjXKw6nMtsTcvMvdbbbYd"));
+
+  TIniOptions none;
+  none.LoadFromFile(GetAppDir() + "missing.ini");
+  EXPECT_EQ(none.UpdatePublicKey(), QString());
+}

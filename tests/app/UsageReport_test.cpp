@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QTest>
 #include <memory>
 
 #include "MainWindowTestSupport.h"
@@ -68,8 +69,15 @@ TEST_P(UsageReportTest, ReportsAndCountsConfirmedStarts) {
 
   auto form = std::make_unique<TFrmMain>();
 
-  const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 1u) << c.Name;  // the report only: the window is not shown yet
+  // The update check started at the end of FormCreate asks the same server from its own
+  // thread; apart from it, the report is the only request: the window is not shown yet.
+  std::vector<TLoopbackRequest> requests;
+  for (const TLoopbackRequest& r : server.Requests())
+    if (!r.Path.startsWith(QLatin1String("/UpdateFile/"))) requests.push_back(r);
+  EXPECT_TRUE(server.WaitForTarget(QStringLiteral("/UpdateFile/mervolite/Update.txt"))) << c.Name;
+  // No newer version there: the worker ends and frees itself, which clears the reference.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->UpdateThread() == nullptr; }, 10000)) << c.Name;
+  ASSERT_EQ(requests.size(), 1u) << c.Name;
   EXPECT_EQ(requests[0].Path, "/LoginLog.php");
   EXPECT_EQ(requests[0].Target, QStringLiteral("/LoginLog.php?Type=0&LoginCount=%1&ParentID=%2")
                                     .arg(c.SentCount)
