@@ -129,8 +129,8 @@ const BOUNDARY = /[，。；：、（）()“”‘’《》〈〉\s｜！？]/;
 
 // The source lost the opening “ of most quotes: "简称中国”" for 简称“中国”. The quote is
 // put back before the longest known word or idiom that ends at the ” and follows a word
-// such as 称, 见, 即, 同 or 用; failing that before the longest known word; a lone ” that
-// fits neither is removed.
+// such as 称, 见, 即, 同 or 用; failing that before the term after 称/叫/作/为, or the longest
+// known word; a lone ” that fits none is removed.
 export function restoreOpeningQuotes(sense, isKnown, tally = noTally) {
   if (!sense.includes('”')) return sense;
   const chars = [...sense];
@@ -151,14 +151,13 @@ export function restoreOpeningQuotes(sense, isKnown, tally = noTally) {
       const whole = len === span.length;
       if ((whole || REF_MARKERS.includes(before)) && (len === 1 || isKnown(word))) at = span.length - len;
     }
+    // A term right after 称/叫/作/为 ("俗称电石”", "亦作匠心独出”") is the quoted one even
+    // when unknown.
+    for (let j = span.length - 2; j >= 0 && at < 0; j--) {
+      if ('称叫作为'.includes(span[j]) && span.length - j - 1 <= 8) at = j + 1;
+    }
     for (let len = span.length; len >= 2 && at < 0; len--) {
       if (isKnown(span.slice(span.length - len).join(''))) at = span.length - len;
-    }
-    if (at < 0) {
-      // A term right after 称/叫/作/为 ("俗称电石”") is the quoted one even when unknown.
-      for (let j = span.length - 2; j >= 0 && at < 0; j--) {
-        if ('称叫作为'.includes(span[j]) && span.length - j - 1 <= 8) at = j + 1;
-      }
     }
     if (at < 0) {
       tally.add('stray closing quote removed');

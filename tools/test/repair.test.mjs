@@ -7,7 +7,7 @@ import {
   unsqueezePeriods,
 } from '../lib/repair.mjs';
 
-const known = new Set(['守株待兔', '中国', '千钧一发', '卢沟桥事变', '三宫']);
+const known = new Set(['守株待兔', '中国', '千钧一发', '卢沟桥事变', '三宫', '独出', '匠心独运']);
 const isKnown = (w) => known.has(w);
 
 test('unsqueezePeriods puts back 。 and the character merged into one symbol', () => {
@@ -84,6 +84,7 @@ test('restoreOpeningQuotes puts “ before the quoted word or removes a stray �
     ['即卢沟桥事变”。', '即“卢沟桥事变”。'],
     ['俗称电石”。化学式CaC2。', '俗称“电石”。化学式CaC2。'],
     ['倡同唱”。', '倡同“唱”。'],
+    ['亦作匠心独出”、匠心独运”。', '亦作“匠心独出”、“匠心独运”。'],
     ['合称“三宫”。', '合称“三宫”。'],
     ['古与今如一丘之貉。”', '古与今如一丘之貉。'],
   ];
