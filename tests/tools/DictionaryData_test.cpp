@@ -544,6 +544,7 @@ TEST_F(DictionaryData, NoGarblingClassRemainsInTheStoredHtml) {
                               "(?<=[\\x{4e00}-\\x{9fff}])(?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{4}"
                               "(?![A-Za-z0-9])"))},
       {"circled sense number", QRegularExpression(QStringLiteral("[①-⑳]"))},
+      {"numbered sense run on", QRegularExpression(QStringLiteral("[。；”！？]\\s?\\d{1,2}[.．](?=[\\x{4e00}-\\x{9fff}])"))},
       {"print page reference", QRegularExpression(QStringLiteral("[(（]\\d{1,4}页[)）]"))},
       {"lower-cased formula", QRegularExpression(QStringLiteral("(化学式|分子式)(?![xy][A-Z])[a-z]"))},
       {"lower-cased letter before 股/型/超", QRegularExpression(QStringLiteral("(?<![A-Za-z])[a-z]”?(股|型|超)"))},

@@ -8,6 +8,7 @@ export const BAD_PATTERNS = [
   ['mojibake', MOJIBAKE],
   ['hex placeholder', PLACEHOLDER],
   ['circled sense number inline', /[①-⑳]/u],
+  ['numbered sense run on', /[。；”！？]\s?\d{1,2}[.．](?=[\u4e00-\u9fff])/u],
   ['print page reference', /[(（]\d{1,4}页[)）]/u],
   ['lower-cased formula', /(化学式|分子式)(?![xy][A-Z])[a-z]/u],
   ['lower-cased letter before 股/型/超', /(?<![A-Za-z])[a-z]”?(股|型|超)/u],

@@ -53,8 +53,8 @@ export function curlyQuotes(text) {
 }
 
 // Numbered senses: "1.…\n2.…", also when a later number runs on in the same line
-// ("5.丈夫之母。 6.妻子。"). Only the next number in order (or the one after it, where the
-// source skipped one) starts a sense, so "1.5亿" or a year never does. Circled numbers (①②) start senses wherever they stand.
+// ("5.丈夫之母。 6.妻子。"). Only the next number in order (or one a few further on, where
+// the source skipped some) starts a sense, so "1.5亿" or a year never does. Circled numbers (①②) start senses wherever they stand.
 export function splitSenses(text, tally = noTally) {
   const out = [];
   let expected = 1;
@@ -65,8 +65,8 @@ export function splitSenses(text, tally = noTally) {
   let m;
   while ((m = re.exec(rest)) !== null) {
     const n = Number(m[2]);
-    // The source now and then skips a number ("… 14.… 16.…").
-    if (n !== expected && !(n === expected + 1 && n > 2)) continue;
+    // The source now and then skips numbers ("… 11.… 16.…").
+    if (n !== expected && !(n > expected && n <= expected + 5 && n > 2)) continue;
     const at = m.index + m[1].length;
     if (n > 1 && !/\n[ \t]*$/.test(rest.slice(0, at))) tally.add('inline numbered sense split');
     parts.push(rest.slice(last, at));

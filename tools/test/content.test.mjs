@@ -94,10 +94,10 @@ test('linkReferences links references to existing entries, never to the entry it
 
 test('findBadPatterns finds each known-bad pattern and passes clean text', () => {
   const bad = ['<p>兔子◇用</p>', '<p>云波﹔水波</p>', '<p>作用┝Γ外界</p>', '<p>刀(fdd1)部</p>',
-    '<p>①词牌名</p>', '<p>见“千钧一发”(74页)</p>', '<p>化学式co。</p>', '<p>上市的a股</p>', '<p>后用守株待兔”比喻</p>'];
+    '<p>①词牌名</p>', '<p>书为三绝。 16.三次断绝。</p>', '<p>见“千钧一发”(74页)</p>', '<p>化学式co。</p>', '<p>上市的a股</p>', '<p>后用守株待兔”比喻</p>'];
   const found = findBadPatterns(bad);
   assert.equal(found.size, bad.length);
-  const clean = ['<p>化学式CO。zno+2hcl-→zncl2</p>', '<p>Xinhai Revolution (1911)</p>',
+  const clean = ['<p>化学式CO。zno+2hcl-→zncl2</p>', '<p>人口1.5亿。2.5公斤</p>', '<p>Xinhai Revolution (1911)</p>',
     '<p>化学式xSiO2·yH2O，D2O</p>', '<p>(dead) human remains</p>', '<a title="x" href="javascript:void(0);">A股</a>'];
   assert.equal(findBadPatterns(clean).size, 0);
 });
