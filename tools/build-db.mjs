@@ -5,16 +5,21 @@
 //
 //   node build-db.mjs --out <file> --explanations <cnchar-data explanation dir>
 //                     [--modules <node_modules>] [--schema <schema.sql>] [--unihan <dir>]
-//                     [--sqlite3 <program>]
+//                     [--sqlite3 <program>] [--jieba <dict.txt>]
+//                     [--opencc <dir of OpenCC's .ocd2 files>] [--opencc-dict <program>]
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { findBadPatterns } from './lib/check.mjs';
 import { loadExplanations } from './lib/cnchardata.mjs';
 import {
-  buildCharacters, buildWordsAndIdioms, characterJiben, characterXiangxi, idiomHtml,
+  addCharacterGlosses, buildCharacters, buildWordsAndIdioms, characterJiben, orderReadings, characterXiangxi, idiomHtml,
   indexByCharacter, wordHtml,
 } from './lib/content.mjs';
+import { JIEBA_DICT, loadJieba } from './lib/jieba.mjs';
+import { loadOpenCC } from './lib/opencc.mjs';
+import { Tally } from './lib/repair.mjs';
 import { loadPackages } from './lib/sources.mjs';
 import { SqlWriter, sqlText } from './lib/sqlwriter.mjs';
 import { loadUnihan, versionOf } from './lib/unihan.mjs';
@@ -26,6 +31,9 @@ function parseArgs(argv) {
     modules: path.join(here, 'node_modules'),
     schema: path.join(here, '..', 'assets', 'schema.sql'),
     unihan: '/usr/share/unicode',
+    jieba: JIEBA_DICT,
+    opencc: '/usr/share/opencc',
+    'opencc-dict': 'opencc_dict',
     sqlite3: 'sqlite3',
   };
   for (let i = 0; i < argv.length; i += 2) {
@@ -56,13 +64,24 @@ async function main() {
   const unihan = loadUnihan(args.unihan);
   const explanations = loadExplanations(args.explanations);
   const schema = fs.readFileSync(args.schema, 'utf8');
+  const jieba = loadJieba(args.jieba);
+  const opencc = loadOpenCC(args.opencc, args['opencc-dict']);
+  const tally = new Tally();
 
   step(`characters (Unihan ${versionOf(args.unihan)}: ${unihan.size})`);
-  const chars = buildCharacters(unihan, pkg);
+  const chars = buildCharacters(unihan, pkg, { opencc, tally });
 
   step(`words and idioms (cnchar-data: ${explanations.size} entries)`);
-  const { words, idioms, fromCedict } = buildWordsAndIdioms(chars, explanations, pkg);
+  const { words, idioms, fromCedict } =
+    buildWordsAndIdioms(chars, explanations, pkg, { jiebaWords: jieba.words, tally });
+  orderReadings(chars, [...words, ...idioms], jieba.counts, tally);
+  addCharacterGlosses(chars, pkg.cedict, tally);
   const index = indexByCharacter(words, idioms);
+  const refs = {
+    words: new Set(words.map((w) => w.title)),
+    idioms: new Set(idioms.map((e) => e.title)),
+    tally,
+  };
 
   step('writing the database');
   const out = path.resolve(args.out);
@@ -74,7 +93,7 @@ async function main() {
   const tmp = `${out}.tmp-${process.pid}`;
   const db = new SqlWriter(tmp, args.sqlite3);
   try {
-    await writeContent(db, schema, chars, words, idioms, index);
+    await writeContent(db, schema, chars, words, idioms, index, refs);
     await carryOverUserTables(db, out, args.sqlite3);
     await db.close();
     fs.renameSync(tmp, out);
@@ -118,7 +137,7 @@ async function carryOverUserTables(db, oldPath, sqlite3) {
   step('kept the view histories and the vocabulary book of the previous database');
 }
 
-async function writeContent(db, schema, chars, words, idioms, index) {
+async function writeContent(db, schema, chars, words, idioms, index, refs) {
   await db.exec('PRAGMA journal_mode = OFF;');
   await db.exec('PRAGMA synchronous = OFF;');
   await db.exec(schema);
@@ -143,7 +162,7 @@ async function writeContent(db, schema, chars, words, idioms, index) {
 
   const wordRows = words.map((w) => {
     if (w.key) syllables.add(w.key);
-    const html = wordHtml(w);
+    const html = wordHtml(w, refs);
     return [w.id, w.title, w.key, html.jiben, html.xiangxi];
   });
   await db.insert('ciInfo', ['id', 'title', 'pinyin'], wordRows.map((r) => r.slice(0, 3)));
@@ -152,7 +171,7 @@ async function writeContent(db, schema, chars, words, idioms, index) {
 
   const idiomRows = idioms.map((e) => {
     if (e.key) syllables.add(e.key);
-    return [e.id, e.title, e.key, [...e.title][0], idiomHtml(e), [...e.related].join('|')];
+    return [e.id, e.title, e.key, [...e.title][0], idiomHtml(e, refs), [...e.related].join('|')];
   });
   await db.insert('chengyuInfo', ['id', 'title', 'pinyin', 'firstchar'],
     idiomRows.map((r) => r.slice(0, 4)));
@@ -169,7 +188,28 @@ async function writeContent(db, schema, chars, words, idioms, index) {
   await db.insert('ol_pinyins', ['id', 'pinyin', 'parentid'], pinyinRows);
 
   await db.exec('COMMIT;');
+  reportContent(refs.tally);
+  checkContent([ziData, wordRows.map((r) => r.slice(3)), idiomRows.map((r) => [r[4]])]);
   step(`${ziInfo.length} character rows, ${letters.length} letters, ${sorted.length} syllables`);
+}
+
+// The repairs and drops of the explanation texts, one line each (the README's content report).
+function reportContent(tally) {
+  step('content report:');
+  for (const [name, count] of tally.entries()) process.stderr.write(`  ${String(count).padStart(7)}  ${name}\n`);
+}
+
+// A known-bad pattern in the stored HTML fails the build.
+function checkContent(tables) {
+  const fragments = [];
+  for (const rows of tables) for (const r of rows) for (const v of r) if (typeof v === 'string') fragments.push(v);
+  const found = findBadPatterns(fragments);
+  if (!found.size) {
+    step(`content check: none of the known-bad patterns in ${fragments.length} fragments`);
+    return;
+  }
+  const lines = [...found].map(([name, f]) => `  ${name}: ${f.count} (first: …${f.sample}…)`);
+  throw new Error(`content check failed, known-bad patterns in the stored HTML:\n${lines.join('\n')}`);
 }
 
 main().catch((e) => {

@@ -343,7 +343,10 @@ TEST_F(DictionaryData, KnownEntries) {
     EXPECT_EQ(rows[0][1], QStringLiteral("hao"));
     EXPECT_EQ(rows[0][2], QStringLiteral("6"));
     EXPECT_EQ(rows[0][3], QStringLiteral("女"));
-    EXPECT_TRUE(rows[0][4].contains(QStringLiteral("good, excellent")));
+    // English per reading, from CC-CEDICT.
+    EXPECT_TRUE(rows[0][4].contains(QStringLiteral("<b>英文</b>（hǎo）：good;"))) << rows[0][4].toStdString();
+    EXPECT_TRUE(rows[0][4].contains(QStringLiteral("<b>英文</b>（hào）：to be fond of")));
+    EXPECT_TRUE(rows[0][4].contains(QStringLiteral("CC-CEDICT")));
     EXPECT_TRUE(rows[0][5].contains(QStringLiteral("好吃"))) << "words with the character";
   }
   {
@@ -511,6 +514,185 @@ TEST_F(DictionaryData, StoredHtmlIsWellFormed) {
   EXPECT_NE(CheckFragment("<p><b>x</p></b>"), "");
   EXPECT_NE(CheckFragment("<p>1 < 2</p>"), "");
   EXPECT_NE(CheckFragment("<p title=x>y</p>"), "");
+}
+
+// The text of an HTML fragment, tags removed and the escapes decoded.
+QString HtmlText(const QString& AHtml) {
+  static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+  QString t = AHtml;
+  t.replace(tag, QStringLiteral(" "));
+  t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+  t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+  t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+  t.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+  t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  return t;
+}
+
+// The garbling classes of the explanation source; none may reach the stored HTML. Latin that
+// is none of these (pinyin, Sanskrit, variables such as x and y) is legitimate.
+TEST_F(DictionaryData, NoGarblingClassRemainsInTheStoredHtml) {
+  const std::vector<std::pair<const char*, QRegularExpression>> classes = {
+      {"squeezed 。+character", QRegularExpression(QStringLiteral("[◇『』〓∮∠⊥§]|(?<![-=+\\w])→"))},
+      {"small-form punctuation", QRegularExpression(QStringLiteral("[﹐﹑﹔﹕﹝﹞]"))},
+      {"mojibake", QRegularExpression(QStringLiteral(
+                       "[\\x{2500}-\\x{257f}\\x{2488}-\\x{249b}\\x{ff21}-\\x{ff3a}\\x{ff41}-\\x{ff5a}"
+                       "\\x{fffd}\\x{e000}-\\x{f8ff}]|[\\x{4e00}-\\x{9fff}][\\x{3040}-\\x{30ff}]+"
+                       "[\\x{4e00}-\\x{9fff}]|[\\x{4e00}-\\x{9fff}][\\x{0410}-\\x{042f}]"))},
+      {"hex placeholder", QRegularExpression(QStringLiteral(
+                              "[(（](?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{4}[)）]|\\?\\?[0-9a-f]{2,}|"
+                              "(?<=[\\x{4e00}-\\x{9fff}])(?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{4}"
+                              "(?![A-Za-z0-9])"))},
+      {"circled sense number", QRegularExpression(QStringLiteral("[①-⑳]"))},
+      {"numbered sense run on", QRegularExpression(QStringLiteral("[。；”！？]\\s?\\d{1,2}[.．](?=[\\x{4e00}-\\x{9fff}])"))},
+      {"print page reference", QRegularExpression(QStringLiteral("[(（]\\d{1,4}页[)）]"))},
+      {"lower-cased formula", QRegularExpression(QStringLiteral("(化学式|分子式)(?![xy][A-Z])[a-z]"))},
+      {"lower-cased letter before 股/型/超", QRegularExpression(QStringLiteral("(?<![A-Za-z])[a-z]”?(股|型|超)"))},
+  };
+  const char* columns[] = {"SELECT jiben FROM ziInfo_Data", "SELECT xiangxi FROM ziInfo_Data",
+                           "SELECT jiben FROM ciInfo_Data", "SELECT xiangxi FROM ciInfo_Data",
+                           "SELECT jieshi FROM chengyuInfo_Data"};
+  std::vector<int> counts(classes.size() + 1, 0);
+  QStringList samples;
+  int seen = 0;
+  for (const char* sql : columns) {
+    FDb->EachText(sql, [&](std::string_view html) {
+      ++seen;
+      const QString text = HtmlText(QString::fromUtf8(html.data(), qsizetype(html.size())));
+      for (size_t i = 0; i < classes.size(); ++i) {
+        const auto m = classes[i].second.match(text);
+        if (!m.hasMatch()) continue;
+        if (counts[i]++ == 0) samples << QString::fromUtf8(classes[i].first) + QStringLiteral(": ") +
+                                             text.mid(qMax(0, int(m.capturedStart()) - 20), 40);
+      }
+      // A closing quote without its opening one: the source lost every opening “.
+      if (text.count(QChar(0x201D)) > text.count(QChar(0x201C)) && counts.back()++ == 0) {
+        samples << QStringLiteral("lost opening quote: ") + text.left(80);
+      }
+    });
+  }
+  EXPECT_GT(seen, 300000);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    EXPECT_EQ(counts[i], 0) << (i < classes.size() ? classes[i].first : "lost opening quote");
+  }
+  EXPECT_TRUE(samples.isEmpty()) << samples.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DictionaryData, NoEntryRefersOnlyToItself) {
+  const QStringList leads = {QStringLiteral("见"), QStringLiteral("参见"), QStringLiteral("同"),
+                             QStringLiteral("即"), QStringLiteral("亦作"), QStringLiteral("也作")};
+  QStringList problems;
+  const auto check = [&](const char* sql) {
+    for (const TRow& r : FDb->Rows(sql)) {
+      for (const QString& lead : leads) {
+        for (const char* end : {"。", ""}) {
+          const QString body = lead + QStringLiteral("“") + r[0] + QStringLiteral("”") + QString::fromUtf8(end);
+          if (r[1].contains(QStringLiteral("<li>") + body + QStringLiteral("</li>")) ||
+              r[1].contains(QStringLiteral("<p>") + body + QStringLiteral("</p>"))) {
+            problems << r[0];
+          }
+        }
+      }
+      // Every entry explains something.
+      if (!r[1].contains(QStringLiteral("<li>")) && !r[1].contains(QStringLiteral("</h2><p>"))) {
+        problems << r[0] + QStringLiteral(" (empty)");
+      }
+    }
+  };
+  check("SELECT a.title, b.xiangxi FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id");
+  check("SELECT a.title, b.jieshi FROM chengyuInfo a JOIN chengyuInfo_Data b ON a.id = b.id");
+  EXPECT_TRUE(problems.isEmpty()) << problems.size() << " entries, first: "
+                                  << problems.mid(0, 20).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DictionaryData, CommonWordsReadCorrectly) {
+  const char* word = "SELECT b.xiangxi FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id WHERE a.title = ?";
+  const char* idiom = "SELECT b.jieshi FROM chengyuInfo a JOIN chengyuInfo_Data b ON a.id = b.id WHERE a.title = ?";
+  struct TCase {
+    const char* Sql;
+    const char* Title;
+    QStringList Has;
+    QStringList HasNot;
+  };
+  const TCase cases[] = {
+      {word, "喜欢", {"xǐ huan", "to like; to be fond of", "CC-CEDICT"}, {"见“喜欢”"}},
+      {word, "身体", {"shēn tǐ", "the body", "CC-CEDICT"}, {"见“身体”"}},
+      {word, "这里", {"zhè lǐ", "here", "CC-CEDICT"}, {"见“这里”"}},
+      {word, "良好", {"令人满意", "<b>英文</b>：good; favorable"}, {}},
+      {idiom, "守株待兔", {"希望能再得到兔子。后用“守株待兔”比喻死守狭隘经验而不知变通。"}, {"◇", "兔子”"}},
+      {word, "作用", {"对事物产生的影响、效果", "用心，用意"}, {"┝", "Γ"}},
+      {word, "使用", {"使人或器物等为某种目的服务", "使用工具"}, {"┯", "茫"}},
+      {word, "擅长", {"to be good at", "CC-CEDICT"}, {"┗"}},
+      {word, "中华人民共和国", {"简称“中国”。", "由五十六个民族组成。汉族约占总人口93%。"}, {"『"}},
+      {word, "一氧化碳", {"化学式CO。"}, {"化学式co"}},
+      {word, "校长", {"<b>英文</b>：(college, university) president; headmaster"}, {}},
+      {word, "这里", {"<li>here</li>"}, {"variant of"}},
+      {word, "一点儿", {"yī diǎnr"}, {"diǎn r"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const auto rows = FDb->Rows(c.Sql, {QString::fromUtf8(c.Title)});
+    ASSERT_EQ(rows.size(), 1u);
+    for (const QString& h : c.Has) EXPECT_TRUE(rows[0][0].contains(h)) << h.toStdString() << " in " << rows[0][0].toStdString();
+    for (const QString& h : c.HasNot) EXPECT_FALSE(rows[0][0].contains(h)) << h.toStdString();
+  }
+  // A reference to an entry that exists is a link to it.
+  const auto ref = FDb->Rows(idiom, {QStringLiteral("一发千钧")});
+  ASSERT_EQ(ref.size(), 1u);
+  EXPECT_TRUE(ref[0][0].contains(QStringLiteral("见“<a title=\"千钧一发\" href=\"javascript:void(0);\" "
+                                                 "onclick=\"window.external.DoViewChengyuJieshi('千钧一发')\">千钧一发</a>”")))
+      << ref[0][0].toStdString();
+}
+
+TEST_F(DictionaryData, EverydayWordsArePresent) {
+  // 微信 is in none of the frequency lists here (jieba's predates it) and is a proper name in
+  // CC-CEDICT, so it is not among them.
+  const char* words[] = {"道歉", "杯子", "米饭", "出租车", "电影院", "服务员", "手表", "不得不", "快递",
+                         "国家", "世界", "学生", "技术", "银行", "喜欢", "身体", "这里", "那里", "奶奶", "想象"};
+  QStringList missing;
+  for (const char* w : words) {
+    const auto rows = FDb->Rows("SELECT b.xiangxi FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id WHERE a.title = ?",
+                                {QString::fromUtf8(w)});
+    if (rows.size() != 1 || !rows[0][0].contains(QStringLiteral("</h2><"))) missing << QString::fromUtf8(w);
+  }
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DictionaryData, MainReadingsFormsAndRadicals) {
+  static const QRegularExpression firstReading(QStringLiteral("<b>拼音</b>：<a [^>]*>([^<]+)</a>"));
+  static const QRegularExpression forms(QStringLiteral("<b>繁体</b>：(.*?)</p>"));
+  const std::pair<const char*, const char*> mains[] = {
+      {"了", "le"}, {"只", "zhǐ"}, {"量", "liàng"}, {"弹", "dàn"}, {"供", "gōng"}, {"夹", "jiā"}, {"长", "cháng"}};
+  for (const auto& [ch, reading] : mains) {
+    SCOPED_TRACE(ch);
+    const auto rows = CharRows(QString::fromUtf8(ch));
+    ASSERT_FALSE(rows.empty());
+    const auto m = firstReading.match(rows[0][4]);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1), QString::fromUtf8(reading));
+    EXPECT_EQ(rows[0][1], TonelessKey(QString::fromUtf8(reading))) << "the main reading's row comes first";
+  }
+  const std::pair<const char*, QStringList> radicals[] = {
+      {"现", {"王"}}, {"危", {"卩", "⺈"}}, {"禽", {"人"}}, {"玫", {"王"}}, {"簪", {"竹"}}, {"河", {"氵"}}, {"个", {"人"}}};
+  for (const auto& [ch, allowed] : radicals) {
+    const auto rows = CharRows(QString::fromUtf8(ch));
+    ASSERT_FALSE(rows.empty()) << ch;
+    EXPECT_TRUE(allowed.contains(rows[0][3])) << ch << " has " << rows[0][3].toStdString();
+  }
+  for (const char* ch : {"了", "出", "只"}) {
+    const QString c = QString::fromUtf8(ch);
+    const auto rows = CharRows(c);
+    ASSERT_FALSE(rows.empty()) << ch;
+    const auto m = forms.match(rows[0][4]);
+    ASSERT_TRUE(m.hasMatch()) << ch;
+    EXPECT_TRUE(m.captured(1).contains(QStringLiteral(">") + c + QStringLiteral("</a>"))) << ch << ": " << m.captured(1).toStdString();
+    EXPECT_FALSE(m.captured(1).contains(QStringLiteral("戠"))) << ch;
+  }
+  // One English line per reading: 了 le before liǎo.
+  const QString le = CharRows(QStringLiteral("了"))[0][4];
+  const auto at = le.indexOf(QStringLiteral("（le）：(completed action marker)"));
+  EXPECT_GE(at, 0);
+  EXPECT_GT(le.indexOf(QStringLiteral("（liǎo）：to finish")), at);
 }
 
 TEST_F(DictionaryData, EveryLookupFilterIsAnIndexSearch) {

@@ -1,5 +1,5 @@
 // Reads the word and idiom explanations of cnchar-data (explanation/*.json, one file per
-// first character, each an object word -> text).
+// first character, each an object word -> text). Their repairs are in repair.mjs.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -16,21 +16,4 @@ export function loadExplanations(dir) {
     }
   }
   return out;
-}
-
-// Splits an explanation into senses, mending the source's artefacts: numbered senses
-// ("1.…\n2.…"), small-form commas (﹐ ﹑), straight quotes, and the bopomofo letter or
-// stroke character that stands between examples in entries that use ～.
-export function senses(text) {
-  let clean = text;
-  if (clean.includes('～')) clean = clean.replace(/[ㄧ丨]/g, '｜');
-  clean = clean
-    .replace(/﹐/g, '，')
-    .replace(/﹑/g, '、')
-    .replace(/"([^"\n]*)"/g, '“$1”')
-    .replace(/\r/g, '');
-  return clean
-    .split('\n')
-    .map((s) => s.trim().replace(/^\d+\s*[.．、]\s*/, '').trim())
-    .filter((s) => s.length > 0);
 }

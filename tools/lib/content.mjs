@@ -1,17 +1,26 @@
 // Turns the loaded sources into the rows of the dictionary tables.
-import { senses } from './cnchardata.mjs';
+import { checkedRadical } from './radicals.mjs';
+import { repairSenses, restoreOpeningQuotes, Tally } from './repair.mjs';
 import { escapeHtml, scriptLink, vocabularyLink } from './html.mjs';
-import { isKey, isSyllable, numberedTextToMarked, tonelessKey } from './pinyin.mjs';
+import {
+  isKey, isSyllable, numberedToMarked, numberedTextToMarked, tonelessKey,
+} from './pinyin.mjs';
 import { weightOf } from './sources.mjs';
 
 // How many frequent words of pinyin-pro's dictionary count as common: those among them that
 // cnchar-data lacks get a row from CC-CEDICT.
 export const COMMON_WORDS = 10000;
+// How many of jieba's most frequent words count as everyday words: those the sources lack get
+// a row from CC-CEDICT, and those with Chinese senses show CC-CEDICT's gloss above them.
+export const EVERYDAY_WORDS = 35000;
 // Limits of a character's detailed explanation.
 const WORDS_PER_READING = 20;
 const IDIOMS_PER_CHAR = 10;
 const SHORT_SENSE = 36;
+// English glosses shown per reading of a character.
+const MAX_GLOSSES = 12;
 
+const QUOTES = '“”‘’《》';
 const PUNCT = { '，': ',', '、': ',', '；': ';', '：': ':', '！': '!', '？': '?', '。': '.' };
 const by = (...keys) => (a, b) => {
   for (const k of keys) {
@@ -29,7 +38,7 @@ function truncate(text, max) {
 // ---------------------------------------------------------------------------------------
 // Characters
 
-export function buildCharacters(unihan, pkg) {
+export function buildCharacters(unihan, pkg, { opencc = null, tally = new Tally() } = {}) {
   const { cnchar, pinyin, complete } = pkg;
   const chars = [];
   for (const u of unihan.values()) {
@@ -38,38 +47,36 @@ export function buildCharacters(unihan, pkg) {
     let main = u.readings[0];
     if (set.has(preferred)) main = preferred;
     else if (u.mandarin.length && set.has(u.mandarin[0])) main = u.mandarin[0];
-    const freq = new Map(u.pinlu);
-    const rest = u.readings
-      .filter((r) => r !== main)
-      .map((r, i) => [r, freq.get(r) || 0, i])
-      .sort((a, b) => b[1] - a[1] || a[2] - b[2])
-      .map((e) => e[0]);
-    const readings = [main, ...rest];
+    const readings = [main, ...u.readings.filter((r) => r !== main)];
     const keys = [...new Set(readings.map(tonelessKey))].filter(isKey);
     if (!keys.length) continue;
 
-    let radical = u.radical;
-    let residual = u.residual;
+    let modern = '';
+    let modernResidual = 0;
     let struct = '';
     let method = '';
     if (cnchar.isCnChar(u.char)) {
       const r = cnchar.radical(u.char)[0];
       if (r && r.radical) {
-        radical = r.radical;
-        residual = u.strokes - r.radicalCount;
+        modern = r.radical;
+        modernResidual = u.strokes - r.radicalCount;
       }
       if (r && r.struct) struct = r.struct;
       const info = cnchar.info(u.char)[0];
       if (info && info.method && info.method !== '-') method = info.method;
     }
+    const rad = checkedRadical(u.char, modern, modernResidual, u.radical, u.residual, u.strokes);
+    if (rad.fixed) tally.add('radical checked against Kangxi and corrected');
     chars.push({
       ...u,
       readings,
       keys,
-      radical,
-      residual,
+      radical: rad.radical,
+      residual: rad.residual,
       struct,
       method,
+      traditional: variantForms(u.char, u.traditional, opencc && opencc.toTraditional, tally),
+      simplified: variantForms(u.char, u.simplified, opencc && opencc.toSimplified, tally),
       weight: weightOf(complete, u.char),
     });
   }
@@ -82,6 +89,82 @@ export function buildCharacters(unihan, pkg) {
   ));
   chars.forEach((c, i) => { c.rank = i; });
   return chars;
+}
+
+// The character's traditional (or simplified) forms from Unihan's simplified-traditional
+// variants, the character itself included where it is one of them (了 -> 了 瞭). Where Unihan
+// gives several, OpenCC's table decides, which leaves out semantic variants (只 -> 只 隻 祇,
+// not 戠). A list that is only the character itself says nothing and is empty.
+export function variantForms(char, unihanForms, openccTable, tally = { add() {} }) {
+  let forms = unihanForms;
+  const cc = openccTable && openccTable.get(char);
+  if (forms.length > 1 && cc) {
+    if (cc.join() !== forms.join()) tally.add('variant forms taken from OpenCC');
+    forms = cc;
+  }
+  return forms.length === 1 && forms[0] === char ? [] : forms;
+}
+
+// The main reading is the most used one (Unihan's kHanyuPinlu where it has figures, else the
+// frequency in jieba's list of the words and idioms that read the character so) when it is
+// used at least twice as often as the first reading chosen so far (pinyin-pro's reading of the
+// lone character); the other readings follow by the same weight.
+export function orderReadings(chars, entries, counts, tally = { add() {} }) {
+  const byWords = new Map();
+  for (const e of entries) {
+    const n = counts.get(e.title) || 0;
+    if (!n) continue;
+    [...e.title].forEach((ch, i) => {
+      const s = e.syllables[i];
+      if (!s) return;
+      let m = byWords.get(ch);
+      if (!m) byWords.set(ch, (m = new Map()));
+      m.set(s, (m.get(s) || 0) + n);
+    });
+  }
+  for (const c of chars) {
+    const pinlu = new Map(c.pinlu.filter(([r, n]) => n > 0 && c.readings.includes(r)));
+    const weights = pinlu.size ? pinlu : (byWords.get(c.char) || new Map());
+    const w = (r) => weights.get(r) || 0;
+    const order = c.readings.map((r, i) => [r, w(r), i]).sort((a, b) => b[1] - a[1] || a[2] - b[2]);
+    const first = c.readings[0];
+    const top = order[0][0];
+    const main = top !== first && w(top) >= 2 * w(first) ? top : first;
+    if (main !== first) tally.add('main reading of a character changed to its most used one');
+    c.readings = [main, ...order.map((o) => o[0]).filter((r) => r !== main)];
+    c.keys = [...new Set(c.readings.map(tonelessKey))].filter(isKey);
+  }
+}
+
+// CC-CEDICT's glosses of a character, per reading (了: le "(completed action marker)…",
+// liǎo "to finish; …"). `c.glosses` is a list of [reading, glosses] in reading order.
+export function addCharacterGlosses(chars, cedict, tally = { add() {} }) {
+  const byChar = new Map();
+  for (const e of cedict.all) {
+    const [traditional, simplified, numbered, glosses] = e;
+    for (const ch of new Set([simplified, traditional])) {
+      if ([...ch].length !== 1) continue;
+      let m = byChar.get(ch);
+      if (!m) byChar.set(ch, (m = new Map()));
+      const reading = numberedToMarked(numbered.toLowerCase());
+      const list = m.get(reading) || [];
+      for (const g of (Array.isArray(glosses) ? glosses : [glosses]).map(cleanGloss)) {
+        if (!list.includes(g)) list.push(g);
+      }
+      m.set(reading, list);
+    }
+  }
+  // "variant of 隻|只[zhi1]" says nothing of the meaning when the reading has real glosses.
+  const isPointer = (g) => /^(old |unofficial |archaic |erroneous |Japanese )?variant of |^see /.test(g);
+  const meaningful = (list) => {
+    const real = list.filter((g) => !isPointer(g));
+    return (real.length ? real : list).slice(0, MAX_GLOSSES);
+  };
+  for (const c of chars) {
+    const m = byChar.get(c.char);
+    c.glosses = m ? c.readings.filter((r) => m.has(r)).map((r) => [r, meaningful(m.get(r))]) : [];
+    if (c.glosses.length) tally.add('character with CC-CEDICT glosses per reading');
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -110,6 +193,7 @@ export function makePinyinOf(pinyin, charMap) {
 export function pinyinText(syllables) {
   let out = '';
   for (const s of syllables) {
+    if (QUOTES.includes(s)) continue;
     if (PUNCT[s]) out += PUNCT[s];
     else out += (out ? ' ' : '') + s;
   }
@@ -148,83 +232,192 @@ function cleanGloss(gloss) {
     .replace(/([^\s|[\],;()]+)\[([^\]]+)\]/g, (_, s, p) => `${s}（${numberedTextToMarked(p)}）`);
 }
 
+// CC-CEDICT's entries by simplified headword. Entries that differ only in their traditional
+// form (這裡, 這裏) are merged, and a gloss that only points at the headword itself
+// ("variant of 这里（zhè lǐ）") is left out when there are others.
 function cedictIndex(cedict) {
   const bySimplified = new Map();
   for (const e of cedict.all) {
     const [, simplified, numbered, glosses, , classifiers] = e;
     let list = bySimplified.get(simplified);
     if (!list) bySimplified.set(simplified, (list = []));
-    list.push({
-      pinyin: numberedTextToMarked(numbered),
-      glosses: (Array.isArray(glosses) ? glosses : [glosses]).map(cleanGloss),
-      classifiers: (classifiers || []).map((i) => cedict.classifierLookup[i]?.[1]).filter(Boolean),
-    });
+    const pinyin = erhuaText(numberedTextToMarked(numbered));
+    let entry = list.find((x) => x.pinyin === pinyin);
+    if (!entry) {
+      list.push((entry = { numbered, pinyin, glosses: [], classifiers: [] }));
+    }
+    for (const g of (Array.isArray(glosses) ? glosses : [glosses]).map(cleanGloss)) {
+      if (!entry.glosses.includes(g)) entry.glosses.push(g);
+    }
+    for (const c of (classifiers || []).map((i) => cedict.classifierLookup[i]?.[1]).filter(Boolean)) {
+      if (!entry.classifiers.includes(c)) entry.classifiers.push(c);
+    }
+  }
+  for (const [title, list] of bySimplified) {
+    for (const entry of list) {
+      const self = new RegExp(`^(\\S+ )?variant of ${title}（`);
+      const real = entry.glosses.filter((g) => !self.test(g));
+      if (real.length) entry.glosses = real;
+    }
   }
   return bySimplified;
+}
+
+// "yī diǎn r" -> "yī diǎnr": CC-CEDICT's 儿化 r joined to its syllable.
+function erhuaText(pinyin) {
+  return pinyin.replace(/ r(?= |$)/g, 'r');
 }
 
 // cnchar-data writes characters it could not encode as ASCII or full-width letters and
 // digits ("不febf", "拳q") and uses small-form commas in some titles.
 const BROKEN_TITLE = /[A-Za-z0-9\uff10-\uff19\uff21-\uff3a\uff41-\uff5a\ue000-\uf8ff\ufffd]/;
-function mendTitle(title) {
-  return title.replace(/﹐/g, '，').replace(/﹑/g, '、');
+function mendTitle(title, isKnown) {
+  const t = title.replace(/﹐/g, '，').replace(/﹑/g, '、');
+  return t.includes('”') ? restoreOpeningQuotes(t, isKnown) : t;
 }
 
-export function buildWordsAndIdioms(chars, explanations, pkg) {
+export function buildWordsAndIdioms(chars, explanations, pkg,
+  { jiebaWords = [], tally = new Tally() } = {}) {
   const { cnchar, pinyin, complete, cedict } = pkg;
   const charMap = new Map(chars.map((c) => [c.char, c]));
   const pinyinOf = makePinyinOf(pinyin, charMap);
   const idiomTitles = cnchar.idiom.dict.idiom;
   const idiomSet = new Set(idiomTitles);
+  const cedictWords = cedictIndex(cedict);
+  const everyday = new Set(jiebaWords.slice(0, EVERYDAY_WORDS));
 
   const makeEntry = (title, extra) => {
-    const syllables = pinyinOf(title);
+    const reading = correctReading(title, pinyinOf(title), cedictWords.get(title), tally);
     return {
       title,
-      syllables,
-      pinyin: pinyinText(syllables),
-      key: firstKey(syllables),
+      syllables: reading.syllables,
+      pinyin: pinyinText(reading.display),
+      key: firstKey(reading.syllables),
       weight: weightOf(complete, title),
       rarity: rarity(title, charMap),
       ...extra,
     };
   };
 
+  // Known words and idioms, for putting back lost opening quotes.
+  const known = new Set([...explanations.keys(), ...idiomTitles, ...jiebaWords]);
+  const repair = (title, text) => repairSenses(text, title, { isKnown: (w) => known.has(w), tally });
+
   const words = [];
   const wordTitles = new Set();
   for (const [raw, text] of explanations) {
-    const title = mendTitle(raw);
+    const title = mendTitle(raw, (w) => known.has(w));
     if (BROKEN_TITLE.test(title) || idiomSet.has(title) || wordTitles.has(title)) continue;
-    const s = senses(text);
-    if (!s.length) continue;
+    const s = repair(title, text);
+    const entries = cedictWords.get(title);
+    if (!s.length) {
+      // Nothing left of the Chinese explanation: CC-CEDICT's glosses, else no row.
+      if (entries) {
+        tally.add('word without senses: CC-CEDICT glosses instead');
+        wordTitles.add(title);
+        words.push(makeEntry(title, { cedict: entries }));
+      } else {
+        tally.add('word without senses left out');
+      }
+      continue;
+    }
     wordTitles.add(title);
-    words.push(makeEntry(title, { senses: s }));
+    // Everyday words: CC-CEDICT's gloss stands above the senses, which often open on a
+    // classical one (校长 "古代士卒一队之长").
+    const gloss = entries && everyday.has(title) ? entries : null;
+    words.push(makeEntry(title, { senses: s, gloss }));
   }
 
   // Frequent modern words that cnchar-data lacks: English glosses from CC-CEDICT.
-  const cedictWords = cedictIndex(cedict);
   const frequent = Object.entries(complete)
     .filter(([t, e]) => [...t].length >= 2 && Array.isArray(e) && typeof e[1] === 'number')
     .sort((a, b) => b[1][1] - a[1][1])
-    .slice(0, COMMON_WORDS);
+    .slice(0, COMMON_WORDS)
+    .map(([t]) => t);
   let fromCedict = 0;
-  for (const [title] of frequent) {
-    if (wordTitles.has(title) || idiomSet.has(title)) continue;
+  const addFromCedict = (title, what) => {
+    if (wordTitles.has(title) || idiomSet.has(title) || [...title].length < 2) return;
     const entries = cedictWords.get(title);
-    if (!entries) continue;
+    if (!entries) return;
+    wordTitles.add(title);
     words.push(makeEntry(title, { cedict: entries }));
+    tally.add(what);
     fromCedict++;
+  };
+  for (const title of frequent) addFromCedict(title, 'frequent word added from CC-CEDICT (pinyin-pro)');
+  for (const title of jiebaWords.slice(0, EVERYDAY_WORDS)) {
+    addFromCedict(title, 'everyday word added from CC-CEDICT (jieba)');
   }
 
-  const idioms = idiomTitles.map((title) =>
-    makeEntry(title, { senses: explanations.has(title) ? senses(explanations.get(title)) : [] }));
-  relateIdioms(idioms, idiomSet);
+  const idioms = [];
+  for (const title of idiomTitles) {
+    const s = explanations.has(title) ? repair(title, explanations.get(title)) : [];
+    if (s.length) {
+      idioms.push(makeEntry(title, { senses: s }));
+      continue;
+    }
+    const entries = cedictWords.get(title);
+    if (entries) {
+      tally.add('idiom without senses: CC-CEDICT glosses instead');
+      idioms.push(makeEntry(title, { senses: [], cedict: entries }));
+    } else {
+      tally.add('idiom without senses left out');
+    }
+  }
+  relateIdioms(idioms, new Set(idioms.map((e) => e.title)));
 
   words.sort(commonFirst);
   idioms.sort(commonFirst);
   words.forEach((w, i) => { w.id = i + 1; });
   idioms.forEach((w, i) => { w.id = i + 1; });
   return { words, idioms, fromCedict };
+}
+
+// Syllables of a title with CC-CEDICT's reading put in where it disagrees with pinyin-pro's on
+// a syllable's letters or full tone (曾纪泽 zēng, not céng); neutral-tone conventions stay.
+// `display` joins a CC-CEDICT 儿化 儿 to its syllable (一点儿 yī diǎnr).
+export function correctReading(title, syllables, entries, tally = { add() {} }) {
+  const chars = [...title];
+  let best = null;
+  let bestDiff = Infinity;
+  for (const e of entries || []) {
+    const tokens = e.numbered.split(/\s+/).filter(Boolean);
+    if (tokens.length !== chars.length) continue;
+    const marked = tokens.map((t) => numberedToMarked(t.toLowerCase()));
+    const diffs = [];
+    marked.forEach((m, i) => {
+      if (!sameSyllable(m, syllables[i], chars[i])) diffs.push(i);
+    });
+    if (diffs.length < bestDiff) {
+      best = { tokens, marked, diffs };
+      bestDiff = diffs.length;
+    }
+  }
+  if (!best) return { syllables, display: syllables };
+  const fixed = [...syllables];
+  for (const i of best.diffs) fixed[i] = best.marked[i];
+  if (best.diffs.length) tally.add('pinyin corrected from CC-CEDICT');
+  const display = [];
+  fixed.forEach((s, i) => {
+    if (chars[i] === '儿' && i > 0 && /^r5$/i.test(best.tokens[i]) && isSyllable(display[display.length - 1] || '')) {
+      display[display.length - 1] += 'r';
+    } else {
+      display.push(s);
+    }
+  });
+  return { syllables: fixed, display };
+}
+
+// Two readings of one character count as the same unless their letters or full tones
+// differ; a neutral tone on either side, 儿 as r, and anything that is no syllable
+// (punctuation, Latin letters) are conventions, not errors.
+function sameSyllable(cedict, ours, char) {
+  if (!isSyllable(cedict) || !ours || !isSyllable(ours)) return true;
+  if (cedict === ours) return true;
+  if (char === '儿' && cedict === 'r') return true;
+  if (tonelessKey(cedict) !== tonelessKey(ours)) return false;
+  const toned = (s) => /[\u0300\u0301\u0304\u030c]/.test(s.normalize('NFD'));
+  return !(toned(cedict) && toned(ours));
 }
 
 // Related idioms: those an explanation names in quotes ("亦作“…”", "见“…”"), both ways.
@@ -247,9 +440,34 @@ function relateIdioms(idioms, idiomSet) {
 // ---------------------------------------------------------------------------------------
 // HTML of the rows
 
-function sensesHtml(list) {
-  if (list.length === 1) return `<p>${escapeHtml(list[0])}</p>`;
-  return `<ol>${list.map((s) => `<li>${escapeHtml(s)}</li>`).join('')}</ol>`;
+// "见“X”", "同“X”": a reference to an entry that exists becomes a link to it; to one that
+// does not, it stays plain text. `refs` knows the titles: { words, idioms, tally }.
+const REFERENCE = /(参见|亦作|也作|又作|见|同|即)“([^“”]{2,20})”/g;
+
+export function linkReferences(sense, title, refs) {
+  let html = '';
+  let last = 0;
+  for (const m of sense.matchAll(REFERENCE)) {
+    const target = m[2];
+    let link = null;
+    if (target !== title && refs && refs.words.has(target)) {
+      link = scriptLink('DoViewCiXiangxi', [target], target);
+    } else if (target !== title && refs && refs.idioms.has(target)) {
+      link = scriptLink('DoViewChengyuJieshi', [target], target);
+    }
+    if (refs && refs.tally) refs.tally.add(link ? 'reference linked' : 'reference to a missing entry kept as text');
+    if (!link) continue;
+    const at = m.index + m[1].length + 1;
+    html += escapeHtml(sense.slice(last, at)) + link;
+    last = at + target.length;
+  }
+  return html + escapeHtml(sense.slice(last));
+}
+
+function sensesHtml(list, title, refs) {
+  const item = (s) => linkReferences(s, title, refs);
+  if (list.length === 1) return `<p>${item(list[0])}</p>`;
+  return `<ol>${list.map((s) => `<li>${item(s)}</li>`).join('')}</ol>`;
 }
 
 function headingHtml(e) {
@@ -258,30 +476,51 @@ function headingHtml(e) {
 
 const CEDICT_NOTE = '<p>英文释义出自 CC-CEDICT（CC BY-SA 4.0）。</p>';
 
-export function wordHtml(w) {
+// CC-CEDICT entries as list items; the reading is shown when there are several or it differs
+// from the entry's own.
+function cedictItems(e, list) {
+  const single = list.length === 1 && list[0].pinyin.toLowerCase() === e.pinyin.toLowerCase();
+  return list.map((c) => {
+    const reading = single ? '' : `[${escapeHtml(c.pinyin)}] `;
+    const cls = c.classifiers.length ? `（量词：${escapeHtml(c.classifiers.join('、'))}）` : '';
+    return `<li>${reading}${escapeHtml(c.glosses.join('; '))}${cls}</li>`;
+  }).join('');
+}
+
+// One line of English for an everyday word: the glosses of the CC-CEDICT entry read like the
+// word, else of the first.
+function glossLine(e, list) {
+  const same = list.find((c) => c.pinyin.toLowerCase() === e.pinyin.toLowerCase()) || list[0];
+  return same.glosses.join('; ');
+}
+
+export function wordHtml(w, refs) {
   if (w.cedict) {
-    const single = w.cedict.length === 1 &&
-      w.cedict[0].pinyin.toLowerCase() === w.pinyin.toLowerCase();
-    const items = w.cedict.map((e) => {
-      const reading = single ? '' : `[${escapeHtml(e.pinyin)}] `;
-      const cls = e.classifiers.length ? `（量词：${escapeHtml(e.classifiers.join('、'))}）` : '';
-      return `<li>${reading}${escapeHtml(e.glosses.join('; '))}${cls}</li>`;
-    });
     const first = w.cedict[0].glosses[0] || '';
     return {
       jiben: `<p>${escapeHtml(w.pinyin)}</p><p>${escapeHtml(truncate(first, SHORT_SENSE))}</p>`,
-      xiangxi: `<div class="box_content">${headingHtml(w)}<ol>${items.join('')}</ol>` +
+      xiangxi: `<div class="box_content">${headingHtml(w)}<ol>${cedictItems(w, w.cedict)}</ol>` +
         `${CEDICT_NOTE}</div>`,
     };
   }
+  const sense = `<p>${escapeHtml(truncate(w.senses[0], SHORT_SENSE))}</p>`;
+  if (w.gloss) {
+    const line = `<p><b>英文</b>：${escapeHtml(glossLine(w, w.gloss))}</p>`;
+    return {
+      jiben: `<p>${escapeHtml(w.pinyin)}</p>${line}${sense}${CEDICT_NOTE}`,
+      xiangxi: `<div class="box_content">${headingHtml(w)}${line}` +
+        `${sensesHtml(w.senses, w.title, refs)}${CEDICT_NOTE}</div>`,
+    };
+  }
   return {
-    jiben: `<p>${escapeHtml(w.pinyin)}</p><p>${escapeHtml(truncate(w.senses[0], SHORT_SENSE))}</p>`,
-    xiangxi: `<div class="box_content">${headingHtml(w)}${sensesHtml(w.senses)}</div>`,
+    jiben: `<p>${escapeHtml(w.pinyin)}</p>${sense}`,
+    xiangxi: `<div class="box_content">${headingHtml(w)}${sensesHtml(w.senses, w.title, refs)}</div>`,
   };
 }
 
-export function idiomHtml(e) {
-  const body = e.senses.length ? sensesHtml(e.senses) : '';
+export function idiomHtml(e, refs) {
+  let body = e.senses.length ? sensesHtml(e.senses, e.title, refs) : '';
+  if (!e.senses.length && e.cedict) body = `<ol>${cedictItems(e, e.cedict)}</ol>${CEDICT_NOTE}`;
   return `<div class="box_content">${headingHtml(e)}${body}</div>`;
 }
 
@@ -309,7 +548,12 @@ export function indexByCharacter(words, idioms) {
 
 function shortSense(e) {
   if (e.senses && e.senses.length) return truncate(e.senses[0], SHORT_SENSE);
+  if (e.cedict && e.cedict.length) return truncate(e.cedict[0].glosses.join('; '), SHORT_SENSE);
   return '';
+}
+
+function usesCedict(e) {
+  return !(e.senses && e.senses.length) && Boolean(e.cedict && e.cedict.length);
 }
 
 function wordItem(e) {
@@ -346,6 +590,8 @@ export function characterXiangxi(c, index) {
   if (idioms.length) {
     html += `<h3>含“${q}”的成语</h3><dl>${idioms.map((i) => idiomItem(i.entry)).join('')}</dl>`;
   }
+  const shown = [...[...groups.values()].flat(), ...idioms.map((i) => i.entry)];
+  if (shown.some(usesCedict)) html += CEDICT_NOTE;
   return html;
 }
 
@@ -372,10 +618,15 @@ export function characterJiben(c, id, key, hasXiangxi) {
   if (c.simplified.length) lines.push(field('简体', charLinks(c.simplified)));
   lines.push(field('统一码', `U+${c.code.toString(16).toUpperCase().padStart(4, '0')}`) +
     (c.standard ? '　《通用规范汉字表》字' : ''));
-  if (c.definition) lines.push(field('英文', escapeHtml(c.definition)));
+  if (c.glosses && c.glosses.length) {
+    for (const [r, g] of c.glosses) lines.push(`<b>英文</b>（${escapeHtml(r)}）：${escapeHtml(g.join('; '))}`);
+  } else if (c.definition) {
+    lines.push(field('英文', escapeHtml(c.definition)));
+  }
   if (hasXiangxi) {
     lines.push(scriptLink('DoViewZiXiangxi', [c.char], `查看“${c.char}”的词语和成语`,
       `${c.char}的详细解释`));
   }
-  return lines.map((l) => `<p>${l}</p>`).join('');
+  return lines.map((l) => `<p>${l}</p>`).join('') +
+    (c.glosses && c.glosses.length ? CEDICT_NOTE : '');
 }

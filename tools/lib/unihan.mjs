@@ -73,7 +73,8 @@ export function versionOf(dir) {
 // Characters of the Basic Multilingual Plane with at least one Mandarin reading, plus the
 // standard list's characters outside it.
 // Each entry: { char, code, standard, readings (NFC, source order), mandarin, pinlu,
-// strokes, radical, residual, definition, traditional[], simplified[] }.
+// strokes, radical, residual, definition, traditional[], simplified[] (the forms may include
+// the character itself) }.
 export function loadUnihan(dir) {
   const fields = readFields(dir);
   const radicals = radicalTable(dir);
@@ -97,7 +98,8 @@ export function loadUnihan(dir) {
         residual = Number(m[2]);
       }
     }
-    const variants = (v) => (v ? v.split(' ').map(cp).filter((c) => c !== ch) : []);
+    // The character itself stays where it is one of its own forms (了 -> 了 瞭).
+    const variants = (v) => (v ? v.split(' ').map((x) => cp(x.split('<')[0])) : []);
     out.set(ch, {
       char: ch,
       code,

@@ -1,0 +1,275 @@
+// Repairs of cnchar-data's explanation texts. The source went through a lossy encoding
+// conversion: "。" merged with the next character into one symbol, small-form punctuation,
+// byte-shifted runs (mojibake), hex placeholders for characters it could not encode, lost
+// opening quotes and numbered senses run together. Each rule below is one small function;
+// what can be put back is, what cannot is dropped. Every rule counts what it did into a
+// `Tally` so the build can report it.
+
+export class Tally {
+  constructor() { this.counts = new Map(); }
+  add(name, n = 1) { if (n) this.counts.set(name, (this.counts.get(name) || 0) + n); }
+  get(name) { return this.counts.get(name) || 0; }
+  entries() { return [...this.counts.entries()].sort((a, b) => (a[0] < b[0] ? -1 : 1)); }
+}
+
+const noTally = { add() {} };
+
+// "。" + a character squeezed into one symbol, read off the contexts
+// (◇用 = 。后用, 『族 = 。汉族, 〓南 = 。湖南, ∮北 = 。河北, ∠称 = 。合称, ⊥帝 = 。和帝,
+// →骑 = 。胡骑, §色 = 。红色, 』 = 。夯).
+export const SQUEEZED = {
+  '◇': '后', '『': '汉', '〓': '湖', '∮': '河', '∠': '合', '⊥': '和', '→': '胡', '§': '红',
+  '』': '夯',
+};
+
+export function unsqueezePeriods(text, tally = noTally) {
+  // "-→" and "=→" are arrows of chemical equations.
+  return text.replace(/(^|[\s\S])([◇『〓∮∠⊥→§』])/g, (all, before, sym) => {
+    if (sym === '→' && /[-=+\w]/.test(before)) return all;
+    tally.add(`squeezed ${sym} -> 。${SQUEEZED[sym]}`);
+    const stop = before === '' || /[。！？\s]/.test(before) ? '' : '。';
+    return `${before}${stop}${SQUEEZED[sym]}`;
+  });
+}
+
+const SMALL_FORMS = { '﹐': '，', '﹑': '、', '﹔': '；', '﹕': '：', '﹝': '〔', '﹞': '〕' };
+
+export function smallFormPunctuation(text, tally = noTally) {
+  return text.replace(/[﹐﹑﹔﹕﹝﹞]/g, (c) => {
+    tally.add(`small form ${c} -> ${SMALL_FORMS[c]}`);
+    return SMALL_FORMS[c];
+  });
+}
+
+// In entries that use ～ the examples are separated by a bopomofo letter or a stroke
+// character standing for ｜.
+export function exampleSeparators(text) {
+  return text.includes('～') ? text.replace(/[ㄧ丨]/g, '｜') : text;
+}
+
+// Straight double quotes become “…”; only balanced pairs on one line are turned.
+export function curlyQuotes(text) {
+  return text.replace(/"([^"\n]*)"/g, '“$1”');
+}
+
+// Numbered senses: "1.…\n2.…", also when a later number runs on in the same line
+// ("5.丈夫之母。 6.妻子。"). Only the next number in order (or one a few further on, where
+// the source skipped some) starts a sense, so "1.5亿" or a year never does. Circled numbers (①②) start senses wherever they stand.
+export function splitSenses(text, tally = noTally) {
+  const out = [];
+  let expected = 1;
+  const rest = text;
+  const re = /(^|[\s。；”）)！？])(\d{1,2})[.．、](?=\D)/g;
+  let last = 0;
+  const parts = [];
+  let m;
+  while ((m = re.exec(rest)) !== null) {
+    const n = Number(m[2]);
+    // The source now and then skips numbers ("… 11.… 16.…").
+    if (n !== expected && !(n > expected && n <= expected + 5 && n > 2)) continue;
+    const at = m.index + m[1].length;
+    if (n > 1 && !/\n[ \t]*$/.test(rest.slice(0, at))) tally.add('inline numbered sense split');
+    parts.push(rest.slice(last, at));
+    last = at + m[2].length + 1;
+    expected = n + 1;
+  }
+  parts.push(rest.slice(last));
+  for (const p of parts) {
+    const circled = p.split(/(?=[①-⑳])/);
+    if (circled.length > 1) tally.add('circled senses split', circled.filter((c) => /^[①-⑳]/.test(c)).length);
+    for (const c of circled) out.push(c.replace(/^[①-⑳]/, ''));
+  }
+  return out.map((s) => s.replace(/\s+/g, ' ').trim()).filter((s) => s.length > 0);
+}
+
+// "(645页)": page numbers of the printed dictionary the text was taken from.
+export function dropPageReferences(sense, tally = noTally) {
+  return sense.replace(/\s*[(（]\d{1,4}页[)）]/g, () => {
+    tally.add('page reference dropped');
+    return '';
+  });
+}
+
+// Characters of a byte-shifted run: box drawing, enclosed numbers, full-width Latin letters,
+// replacement and private-use characters, kana or Cyrillic capitals amid Chinese text.
+export const MOJIBAKE = /[\u2500-\u257f\u2488-\u249b\uff21-\uff3a\uff41-\uff5a\ufffd\ue000-\uf8ff]|[\u4e00-\u9fff][\u3040-\u30ff]+[\u4e00-\u9fff]|[\u4e00-\u9fff][\u0410-\u042f]/u;
+// Hex code points standing for characters the source could not encode: "(fdd1)", "??3711",
+// and bare ones such as "fda3" inside Chinese text. Years such as "(1264)" are not.
+export const PLACEHOLDER = /[(（](?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{4}[)）]|\?\?[0-9a-f]{2,}|(?<=[\u4e00-\u9fff])(?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{4}(?![A-Za-z0-9])/u;
+
+export function isGarbled(text) {
+  return MOJIBAKE.test(text) || PLACEHOLDER.test(text);
+}
+
+// A sense whose garbled part is one of its "｜"-separated examples keeps the others; a
+// garbled definition (or first example, which runs into it) loses the whole sense.
+export function dropGarbled(sense, tally = noTally) {
+  if (!isGarbled(sense)) return sense;
+  const pieces = sense.split('｜');
+  if (pieces.length > 1 && !isGarbled(pieces[0])) {
+    const kept = pieces.filter((p) => !isGarbled(p));
+    tally.add('garbled example dropped', pieces.length - kept.length);
+    let out = kept.join('｜');
+    if (!/[。！？”]$/.test(out)) out += '。';
+    return out;
+  }
+  // Sentences before the first garbled one stand on their own.
+  const sentences = sense.match(/[^。！？]+[。！？]*/g) || [];
+  const bad = sentences.findIndex(isGarbled);
+  if (bad > 0 && !pieces[0].slice(0, sentences.slice(0, bad).join('').length).includes('｜')) {
+    tally.add('garbled sentence dropped');
+    return sentences.slice(0, bad).join('');
+  }
+  tally.add('garbled sense dropped');
+  return '';
+}
+
+const REF_MARKERS = '见同通即作称为叫曰谓用以是如说名号';
+const BOUNDARY = /[，。；：、（）()“”‘’《》〈〉\s｜！？]/;
+
+// The source lost the opening “ of most quotes: "简称中国”" for 简称“中国”. The quote is
+// put back before the longest known word or idiom that ends at the ” and follows a word
+// such as 称, 见, 即, 同 or 用; failing that before the term after 称/叫/作/为, or the longest
+// known word; a lone ” that fits none is removed.
+export function restoreOpeningQuotes(sense, isKnown, tally = noTally) {
+  if (!sense.includes('”')) return sense;
+  const chars = [...sense];
+  let depth = 0;
+  const out = [];
+  for (let i = 0; i < chars.length; i++) {
+    const c = chars[i];
+    if (c === '“') depth++;
+    if (c !== '”') { out.push(c); continue; }
+    if (depth > 0) { depth--; out.push(c); continue; }
+    let start = out.length;
+    while (start > 0 && !BOUNDARY.test(out[start - 1]) && out.length - start < 12) start--;
+    const span = out.slice(start);
+    let at = -1;
+    for (let len = span.length; len >= 1 && at < 0; len--) {
+      const word = span.slice(span.length - len).join('');
+      const before = span[span.length - len - 1];
+      const whole = len === span.length;
+      if ((whole || REF_MARKERS.includes(before)) && (len === 1 || isKnown(word))) at = span.length - len;
+    }
+    // A term right after 称/叫/作/为 ("俗称电石”", "亦作匠心独出”") is the quoted one even
+    // when unknown.
+    for (let j = span.length - 2; j >= 0 && at < 0; j--) {
+      if ('称叫作为'.includes(span[j]) && span.length - j - 1 <= 8) at = j + 1;
+    }
+    for (let len = span.length; len >= 2 && at < 0; len--) {
+      if (isKnown(span.slice(span.length - len).join(''))) at = span.length - len;
+    }
+    if (at < 0) {
+      tally.add('stray closing quote removed');
+      continue;
+    }
+    out.splice(start + at, 0, '“');
+    out.push('”');
+    tally.add('opening quote restored');
+  }
+  return out.join('');
+}
+
+// Latin letters the source lower-cased: chemical formulas after 化学式/分子式 ("co" -> "CO",
+// "cac2" -> "CaC2"), a letter before 股/型/超 ("a股" -> "A股") and a few fixed abbreviations.
+const TWO_LETTER = new Set(['Cl', 'Na', 'Ca', 'Mg', 'Al', 'Zn', 'Fe', 'Cu', 'Ag', 'Mn', 'Ba', 'Si',
+  'Hg', 'Pb', 'Sn', 'Br', 'Cr', 'Li', 'Be', 'Au', 'Pt', 'Ni', 'Co', 'He', 'Ne', 'Ar', 'Sr', 'Ti']);
+const ONE_LETTER = new Set([...'HBCNOFPSKVIWUYD']);
+
+export function formulaCase(formula) {
+  const out = [];
+  let i = 0;
+  const s = formula;
+  while (i < s.length) {
+    const c = s[i];
+    if (!/[a-z]/.test(c)) { out.push(c); i++; continue; }
+    // x and y stand for numbers ("xSiO2·yH2O").
+    if ((c === 'x' || c === 'y') && /[a-z]/.test(s[i + 1] || '')) { out.push(c); i++; continue; }
+    const two = c.toUpperCase() + (s[i + 1] || '');
+    // "co" is carbon and oxygen; cobalt is rarely written in a lower-cased formula.
+    if (TWO_LETTER.has(two) && two !== 'Co') { out.push(two); i += 2; continue; }
+    if (ONE_LETTER.has(c.toUpperCase())) { out.push(c.toUpperCase()); i++; continue; }
+    return null;
+  }
+  return out.join('');
+}
+
+const ABBREVIATIONS = {
+  dna: 'DNA', rna: 'RNA', atp: 'ATP', gdp: 'GDP', gnp: 'GNP', cpu: 'CPU', ufo: 'UFO', aids: 'AIDS',
+  cd: 'CD', vcd: 'VCD', dvd: 'DVD', usb: 'USB', wto: 'WTO', nba: 'NBA', ic: 'IC', pc: 'PC',
+  tv: 'TV', sos: 'SOS', ktv: 'KTV', mtv: 'MTV', ct: 'CT', led: 'LED', lcd: 'LCD', cctv: 'CCTV',
+};
+
+export function restoreUpperLatin(sense, tally = noTally) {
+  let out = sense.replace(/(化学式|分子式|化学符号|元素符号)(为|是)?([a-z][a-z0-9()·]*)/g,
+    (all, lead, verb, formula) => {
+      const fixed = formulaCase(formula);
+      if (!fixed) return all;
+      tally.add('formula upper-cased');
+      return `${lead}${verb || ''}${fixed}`;
+    });
+  out = out.replace(/(?<![A-Za-z])([a-z])(?=”?(股|型|超|肝|字形|字头))/g, (l) => {
+    tally.add('letter before 股/型/超 upper-cased');
+    return l.toUpperCase();
+  });
+  out = out.replace(/°c(?![A-Za-z])/g, () => {
+    tally.add('°c upper-cased');
+    return '°C';
+  });
+  out = out.replace(/(?<![A-Za-z])([a-z]{2,4})(?![A-Za-z])/g, (w) => {
+    const up = ABBREVIATIONS[w];
+    if (!up) return w;
+    tally.add('abbreviation upper-cased');
+    return up;
+  });
+  return out;
+}
+
+// A sense cut off mid-sentence ("形容地域广阔，") keeps its complete sentences; with none
+// it is dropped.
+export function trimCutOff(sense, tally = noTally) {
+  if (!/[，、；：“《（(]$/.test(sense)) return sense;
+  const end = Math.max(sense.lastIndexOf('。'), sense.lastIndexOf('！'), sense.lastIndexOf('？'));
+  if (end < 0) {
+    tally.add('cut-off sense dropped');
+    return '';
+  }
+  tally.add('cut-off sense trimmed');
+  return sense.slice(0, end + 1);
+}
+
+// "见“喜欢”。" on the entry 喜欢: the source's variant merge made the entry point at itself.
+const SELF_LEADS = ['参见', '亦作', '也作', '又作', '见', '同', '即', '犹', '通'];
+export function isSelfReference(sense, title) {
+  let s = sense.trim().replace(/[。.]$/, '');
+  const lead = SELF_LEADS.find((l) => s.startsWith(l));
+  if (!lead) return false;
+  s = s.slice(lead.length);
+  if (s.startsWith('“') && s.endsWith('”')) s = s.slice(1, -1);
+  return s === title;
+}
+
+// The whole pipeline from the raw explanation to the list of senses.
+export function repairSenses(text, title, { isKnown = () => false, tally = noTally } = {}) {
+  let clean = text.replace(/\r/g, '');
+  clean = exampleSeparators(clean);
+  clean = smallFormPunctuation(clean, tally);
+  clean = curlyQuotes(clean);
+  clean = unsqueezePeriods(clean, tally);
+  const out = [];
+  for (let s of splitSenses(clean, tally)) {
+    s = dropPageReferences(s, tally);
+    s = restoreUpperLatin(s, tally);
+    s = dropGarbled(s, tally);
+    if (!s) continue;
+    s = restoreOpeningQuotes(s, isKnown, tally);
+    s = trimCutOff(s, tally);
+    if (!s) continue;
+    if (isSelfReference(s, title)) {
+      tally.add('self-reference dropped');
+      continue;
+    }
+    out.push(s);
+  }
+  return out;
+}

@@ -1,0 +1,103 @@
+// Table tests of the reading, form, radical and reference rules of the data build.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { findBadPatterns } from '../lib/check.mjs';
+import { correctReading, linkReferences, orderReadings, variantForms } from '../lib/content.mjs';
+import { checkedRadical } from '../lib/radicals.mjs';
+import { Tally } from '../lib/repair.mjs';
+
+const cedict = (numbered) => ({ numbered });
+
+test('correctReading takes CC-CEDICT where letters or full tones differ', () => {
+  const cases = [
+    // title, pinyin-pro's syllables, CC-CEDICT entries, corrected syllables, display
+    ['曾纪泽', ['céng', 'jì', 'zé'], [cedict('Zeng1 Ji4 ze2')], ['zēng', 'jì', 'zé'], 'zēng jì zé'],
+    ['种姓', ['chóng', 'xìng'], [cedict('zhong3 xing4')], ['zhǒng', 'xìng'], 'zhǒng xìng'],
+    // Neutral tone on either side is a convention, not an error.
+    ['东西', ['dōng', 'xi'], [cedict('dong1 xi1')], ['dōng', 'xi'], 'dōng xi'],
+    ['喜欢', ['xǐ', 'huān'], [cedict('xi3 huan5')], ['xǐ', 'huān'], 'xǐ huān'],
+    ['大乘', ['dà', 'chéng'], [cedict('Da4 sheng4')], ['dà', 'shèng'], 'dà shèng'],
+    // Of several CC-CEDICT readings the closest one counts.
+    ['只有', ['zhǐ', 'yǒu'], [cedict('zhi1 you3'), cedict('zhi3 you3')], ['zhǐ', 'yǒu'], 'zhǐ yǒu'],
+    // 儿化 is written as CC-CEDICT writes it.
+    ['一点儿', ['yī', 'diǎn', 'ér'], [cedict('yi1 dian3 r5')], ['yī', 'diǎn', 'ér'], 'yī diǎnr'],
+    ['银行', ['yín', 'háng'], undefined, ['yín', 'háng'], 'yín háng'],
+  ];
+  for (const [title, ours, entries, want, display] of cases) {
+    const r = correctReading(title, ours, entries);
+    assert.deepEqual(r.syllables, want, title);
+    assert.equal(r.display.join(' '), display, title);
+  }
+});
+
+test('variantForms keeps the character itself and prefers OpenCC over semantic variants', () => {
+  const opencc = new Map([['只', ['只', '隻', '祇']], ['了', ['了', '瞭']], ['台', ['臺', '檯', '颱', '台']]]);
+  const cases = [
+    ['只', ['只', '戠', '隻'], ['只', '隻', '祇']],
+    ['了', ['了', '瞭'], ['了', '瞭']],
+    ['出', ['出', '齣'], ['出', '齣']],
+    ['发', ['發', '髮'], ['發', '髮']],
+    ['好', [], []],
+    ['了', ['了'], []],
+  ];
+  for (const [ch, unihan, want] of cases) assert.deepEqual(variantForms(ch, unihan, opencc), want, ch);
+});
+
+test('checkedRadical corrects the modern radical where the Kangxi radical disagrees', () => {
+  const cases = [
+    // char, cnchar radical, its residual, Kangxi radical, Kangxi residual, strokes -> radical
+    ['现', '见', 4, '玉', 4, 8, '王'],
+    ['簪', '日', 14, '竹', 12, 18, '竹'],
+    ['危', '厄', 2, '卩', 4, 6, '卩'],
+    ['禹', '忄', 6, '禸', 5, 9, '禸'],
+    ['禽', '忄', 9, '禸', 8, 12, '人'],
+    // Agreeing or reassigned radicals of the modern system stay.
+    ['河', '氵', 5, '水', 5, 8, '氵'],
+    ['个', '人', 1, '丨', 2, 3, '人'],
+    ['刀', '', 0, '刀', 0, 2, '刀'],
+  ];
+  for (const [ch, modern, mr, kangxi, kr, strokes, want] of cases) {
+    const r = checkedRadical(ch, modern, mr, kangxi, kr, strokes);
+    assert.equal(r.radical, want, ch);
+    assert.equal(typeof r.residual, 'number');
+  }
+  assert.equal(checkedRadical('禽', '忄', 9, '禸', 8, 12).residual, 10);
+});
+
+test('orderReadings puts the most used reading first', () => {
+  const chars = [
+    { char: '了', readings: ['liǎo', 'le', 'liào'], pinlu: [['le', 30101], ['liǎo', 654], ['liào', 19]] },
+    { char: '长', readings: ['cháng', 'zhǎng'], pinlu: [['zhǎng', 1879], ['cháng', 1179]] },
+    { char: '夹', readings: ['jiá', 'jiā', 'gā'], pinlu: [] },
+    { char: '仔', readings: ['zǎi', 'zǐ', 'zī'], pinlu: [['zǐ', 132]] },
+  ];
+  const entries = [
+    { title: '夹子', syllables: ['jiā', 'zi'] },
+    { title: '夹袄', syllables: ['jiá', 'ǎo'] },
+  ];
+  const counts = new Map([['夹子', 500], ['夹袄', 20]]);
+  orderReadings(chars, entries, counts, new Tally());
+  assert.deepEqual(chars.map((c) => c.readings[0]), ['le', 'cháng', 'jiā', 'zǐ']);
+  assert.deepEqual(chars[0].keys, ['le', 'liao']);
+  assert.deepEqual(chars[2].readings, ['jiā', 'jiá', 'gā']);
+});
+
+test('linkReferences links references to existing entries, never to the entry itself', () => {
+  const refs = { words: new Set(['喜欢', '身体']), idioms: new Set(['千钧一发']) };
+  const html = linkReferences('见“千钧一发”。同“身体”。见“不存在的词”。', '一发千钧', refs);
+  assert.match(html, /^见“<a title="千钧一发" href="javascript:void\(0\);" onclick="window\.external\.DoViewChengyuJieshi\('千钧一发'\)">千钧一发<\/a>”。/);
+  assert.match(html, /DoViewCiXiangxi\('身体'\)/);
+  assert.match(html, /见“不存在的词”。$/);
+  assert.equal(linkReferences('见“喜欢”。', '喜欢', refs), '见“喜欢”。');
+  assert.equal(linkReferences('a<b', 'x', refs), 'a&lt;b');
+});
+
+test('findBadPatterns finds each known-bad pattern and passes clean text', () => {
+  const bad = ['<p>兔子◇用</p>', '<p>云波﹔水波</p>', '<p>作用┝Γ外界</p>', '<p>刀(fdd1)部</p>',
+    '<p>①词牌名</p>', '<p>书为三绝。 16.三次断绝。</p>', '<p>见“千钧一发”(74页)</p>', '<p>化学式co。</p>', '<p>上市的a股</p>', '<p>后用守株待兔”比喻</p>'];
+  const found = findBadPatterns(bad);
+  assert.equal(found.size, bad.length);
+  const clean = ['<p>化学式CO。zno+2hcl-→zncl2</p>', '<p>人口1.5亿。2.5公斤</p>', '<p>Xinhai Revolution (1911)</p>',
+    '<p>化学式xSiO2·yH2O，D2O</p>', '<p>(dead) human remains</p>', '<a title="x" href="javascript:void(0);">A股</a>'];
+  assert.equal(findBadPatterns(clean).size, 0);
+});

@@ -1,0 +1,147 @@
+// Table tests of the explanation repairs, on strings as they stand in cnchar-data.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import {
+  Tally, dropGarbled, dropPageReferences, formulaCase, isGarbled, isSelfReference, repairSenses,
+  restoreOpeningQuotes, restoreUpperLatin, smallFormPunctuation, splitSenses, trimCutOff,
+  unsqueezePeriods,
+} from '../lib/repair.mjs';
+
+const known = new Set(['守株待兔', '中国', '千钧一发', '卢沟桥事变', '三宫', '独出', '匠心独运']);
+const isKnown = (w) => known.has(w);
+
+test('unsqueezePeriods puts back 。 and the character merged into one symbol', () => {
+  const cases = [
+    ['希望能再得到兔子◇用守株待兔”比喻', '希望能再得到兔子。后用守株待兔”比喻'],
+    ['由五十六个民族组成『族约占总人口93%。', '由五十六个民族组成。汉族约占总人口93%。'],
+    ['景区面积87平方千米〓南多山', '景区面积87平方千米。湖南多山'],
+    ['小说家∮北通县(今属北京)人。', '小说家。河北通县(今属北京)人。'],
+    ['鼻口为明堂宫∠称"三宫"。', '鼻口为明堂宫。合称"三宫"。'],
+    ['殁年，死亡之年⊥"生年"相对。', '殁年，死亡之年。和"生年"相对。'],
+    ['次兄﹑二哥→怀琛有《与仲兄夜话》诗。', '次兄﹑二哥。胡怀琛有《与仲兄夜话》诗。'],
+    ['二三朵同生叶腋，花色不一§色花瓣可染指甲', '二三朵同生叶腋，花色不一。红色花瓣可染指甲'],
+    // The arrow of a chemical equation stays.
+    ['氧化锌zno+2hcl-→zncl2+h2o', '氧化锌zno+2hcl-→zncl2+h2o'],
+  ];
+  for (const [raw, want] of cases) assert.equal(unsqueezePeriods(raw), want, raw);
+});
+
+test('smallFormPunctuation maps the small forms to the ordinary ones', () => {
+  assert.equal(smallFormPunctuation('云状的波纹﹔水波。'), '云状的波纹；水波。');
+  assert.equal(smallFormPunctuation('《史记．孝武本纪》﹕"文成言曰﹕\'上即欲与神通﹐'),
+    '《史记．孝武本纪》："文成言曰：\'上即欲与神通，');
+  assert.equal(smallFormPunctuation('"﹝卢秉﹞因定伏火盘数'), '"〔卢秉〕因定伏火盘数');
+  assert.equal(smallFormPunctuation('天子﹑太后'), '天子、太后');
+});
+
+test('splitSenses splits numbered, run-on numbered and circled senses', () => {
+  const cases = [
+    ['1.谓食物味道好，可口。 \n2.容易吃。 \n3.可以吃。', ['谓食物味道好，可口。', '容易吃。', '可以吃。']],
+    ['1.亦作"x"。 \n2.对老年妇女的尊称。 \n12.x \n3.祖母。 \n4.丈夫之母。 5.妻子。',
+      ['亦作"x"。', '对老年妇女的尊称。 12.x', '祖母。', '丈夫之母。', '妻子。']],
+    ['①一个。多指一个人一介武夫②微小，细小。', ['一个。多指一个人一介武夫', '微小，细小。']],
+    ['1.剑名。 \n2.青菜的别名。 \n4.山名。', ['剑名。', '青菜的别名。', '山名。']],
+    ['1.a。 \n2.b。 \n3.c。为三绝。 8.三次断绝。', ['a。', 'b。', 'c。为三绝。', '三次断绝。']],
+    // A number that is not the next one, or a decimal, is text.
+    ['人口1.5亿。1990年统计。', ['人口1.5亿。1990年统计。']],
+    ['', []],
+  ];
+  for (const [raw, want] of cases) assert.deepEqual(splitSenses(raw), want, raw);
+});
+
+test('dropPageReferences removes page numbers of the print edition', () => {
+  assert.equal(dropPageReferences('见千钧一发”(74页)。'), '见千钧一发”。');
+  assert.equal(dropPageReferences('即氧化汞”（886页）。'), '即氧化汞”。');
+  assert.equal(dropPageReferences('第3页起'), '第3页起');
+});
+
+test('isGarbled finds mojibake runs and hex placeholders, not ordinary text', () => {
+  const garbled = ['对事物产生影响作用┝Γ外界', '合理使┯茫共同使用', '语出《汉┦椤ぱ钽⒋》',
+    '变数的解析函数性质的理论。刀(fdd1)部', '亦作"??3711"。', '但见一fda3Ｍ粒惨然伤我心'];
+  const clean = ['世祖中统五年(1264)加号上都', '化学式CO。', '从事高能物理、γ辐射',
+    'Xinhai Revolution (1911)', 'from Japanese 萌え "moe"', '梵语sattva的意译'];
+  for (const s of garbled) assert.ok(isGarbled(s), s);
+  for (const s of clean) assert.ok(!isGarbled(s), s);
+});
+
+test('dropGarbled keeps clean examples and sentences, drops the rest', () => {
+  const cases = [
+    ['使人或器物等为某种目的服务使用干部｜使用工具｜合理使┯茫共同使用。',
+      '使人或器物等为某种目的服务使用干部｜使用工具。'],
+    ['同一山丘上的貉。原比喻无所差别的同一类东西。语出《汉┦椤ぱ钽⒋》古与今如一丘之貉。”',
+      '同一山丘上的貉。原比喻无所差别的同一类东西。'],
+    ['对事物产生影响作用┝Γ外界事物作用于人的感觉器官，从而产生印象。', ''],
+    ['在某方面有特长擅长油┗｜玩电脑游戏他挺擅长的。', ''],
+    ['令人满意；好手术经过～｜养成讲卫生的～习惯。', '令人满意；好手术经过～｜养成讲卫生的～习惯。'],
+  ];
+  for (const [raw, want] of cases) assert.equal(dropGarbled(raw), want, raw);
+});
+
+test('restoreOpeningQuotes puts “ before the quoted word or removes a stray ”', () => {
+  const cases = [
+    ['后用守株待兔”比喻死守狭隘经验', '后用“守株待兔”比喻死守狭隘经验'],
+    ['简称中国”。1949年10月1日成立', '简称“中国”。1949年10月1日成立'],
+    ['见千钧一发”。', '见“千钧一发”。'],
+    ['即卢沟桥事变”。', '即“卢沟桥事变”。'],
+    ['俗称电石”。化学式CaC2。', '俗称“电石”。化学式CaC2。'],
+    ['倡同唱”。', '倡同“唱”。'],
+    ['亦作匠心独出”、匠心独运”。', '亦作“匠心独出”、“匠心独运”。'],
+    ['合称“三宫”。', '合称“三宫”。'],
+    ['古与今如一丘之貉。”', '古与今如一丘之貉。'],
+  ];
+  for (const [raw, want] of cases) assert.equal(restoreOpeningQuotes(raw, isKnown), want, raw);
+});
+
+test('restoreUpperLatin restores formulas, letters before 股/型 and abbreviations', () => {
+  const cases = [
+    ['化学式co。无色无臭气体。', '化学式CO。无色无臭气体。'],
+    ['俗称电石”。化学式cac2。', '俗称电石”。化学式CaC2。'],
+    ['化学式xsio2·yh2o。', '化学式xSiO2·yH2O。'],
+    ['在上海证券交易所上市的a股', '在上海证券交易所上市的A股'],
+    ['背心型、“h”型或x型等', '背心型、“H”型或X型等'],
+    ['于2000～2200°c高温下', '于2000～2200°C高温下'],
+    ['脱氧核糖核酸（dna）', '脱氧核糖核酸（DNA）'],
+    // Latin that is not one of the patterns stays as it is.
+    ['梵语sattva的意译', '梵语sattva的意译'],
+    ['如设鸡翁数为x，鸡母数为y', '如设鸡翁数为x，鸡母数为y'],
+  ];
+  for (const [raw, want] of cases) assert.equal(restoreUpperLatin(raw), want, raw);
+  assert.equal(formulaCase('cuso4'), 'CuSO4');
+  assert.equal(formulaCase('hno3'), 'HNO3');
+  assert.equal(formulaCase('qq'), null);
+});
+
+test('trimCutOff keeps complete sentences of a sense cut off mid-sentence', () => {
+  assert.equal(trimCutOff('大江之南，大海之北。形容地域广阔，'), '大江之南，大海之北。');
+  assert.equal(trimCutOff('忠于职守，不回避危险，'), '');
+  assert.equal(trimCutOff('谓食物味道好，可口。'), '谓食物味道好，可口。');
+});
+
+test('isSelfReference finds a sense that only names its own entry', () => {
+  assert.ok(isSelfReference('见“喜欢”。', '喜欢'));
+  assert.ok(isSelfReference('同“身体”', '身体'));
+  assert.ok(isSelfReference('亦作“婆婆”。', '婆婆'));
+  assert.ok(!isSelfReference('见“千钧一发”。', '一发千钧'));
+  assert.ok(!isSelfReference('见“喜欢”一词的用法。', '喜欢'));
+});
+
+test('repairSenses: whole entries as the source has them', () => {
+  const tally = new Tally();
+  const cases = [
+    ['喜欢', '1.见"喜欢"。', []],
+    ['守株待兔', '语出《韩非子·五蠹》相传……希望能再得到兔子◇用守株待兔”比喻死守狭隘经验而不知变通。',
+      ['语出《韩非子·五蠹》相传……希望能再得到兔子。后用“守株待兔”比喻死守狭隘经验而不知变通。']],
+    ['婆婆', '1.亦作"??3711"。 \n2.对老年妇女的尊称。 \n3.祖母。 \n4.母亲。 \n5.丈夫之母。 6.妻子。',
+      ['对老年妇女的尊称。', '祖母。', '母亲。', '丈夫之母。', '妻子。']],
+    ['作用', '①对事物产生影响作用┝Γ外界事物作用于人的感觉器官，从而产生印象。②对事物产生的影响、效果副作用｜消极作用｜带头作用。',
+      ['对事物产生的影响、效果副作用｜消极作用｜带头作用。']],
+    ['一发千钧', '见千钧一发”(74页)。', ['见“千钧一发”。']],
+  ];
+  for (const [title, raw, want] of cases) {
+    assert.deepEqual(repairSenses(raw, title, { isKnown, tally }), want, title);
+  }
+  assert.equal(tally.get('self-reference dropped'), 1);
+  assert.equal(tally.get('squeezed ◇ -> 。后'), 1);
+  assert.equal(tally.get('page reference dropped'), 1);
+  assert.ok(tally.get('garbled sense dropped') >= 2);
+});
