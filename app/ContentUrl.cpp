@@ -89,7 +89,12 @@ QString ContentGoUrl(const QString& APartnerUrl) {
   return WithSlash(ContentServerBase()) + QStringLiteral("go.php?url=") + EncodeUrlValue(APartnerUrl);
 }
 
-QString UpdateServerUrl(const QString& APath) { return WithSlash(UpdateServerBase()) + APath; }
+QString ContentNamesUrl() { return WithSlash(ContentServerBase()) + QStringLiteral("xingming/"); }
+
+QString UpdateServerUrl(const QString& APath) {
+  const QString base = UpdateServerBase();
+  return base.isEmpty() ? QString() : WithSlash(base) + APath;
+}
 
 QString UsageReportUrl(int ALoginCount, int AParentID) {
   return UpdateServerUrl(
@@ -99,12 +104,18 @@ QString UsageReportUrl(int ALoginCount, int AParentID) {
 QString UpdateFolderUrl() { return UpdateServerUrl(QStringLiteral("UpdateFile/mervolite/")); }
 
 namespace {
-QString OrDefault(const QString& ABase) {
-  const QString base = ABase.trimmed();
-  return base.isEmpty() ? QString::fromUtf16(Mervolite::kDefaultServerAddress) : base;
-}
+QString gEmbeddedBase;  // UI thread only, like the settings
 }  // namespace
 
-QString ContentServerBase() { return OrDefault(IniOptions.ServerContent()); }
+QString EmbeddedContentBase() { return gEmbeddedBase; }
 
-QString UpdateServerBase() { return OrDefault(IniOptions.ServerUpdate()); }
+void SetEmbeddedContentBase(const QString& ABase) { gEmbeddedBase = ABase; }
+
+QString ContentServerBase() {
+  const QString configured = IniOptions.ServerContent().trimmed();
+  if (!configured.isEmpty()) return configured;
+  if (!gEmbeddedBase.isEmpty()) return gEmbeddedBase;
+  return QString::fromUtf16(Mervolite::kDefaultServerAddress);
+}
+
+QString UpdateServerBase() { return IniOptions.ServerUpdate().trimmed(); }

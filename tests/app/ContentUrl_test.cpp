@@ -12,7 +12,10 @@ namespace {
 // Puts the settings' server addresses back when a test ends.
 class ContentUrlTest : public ::testing::Test {
  protected:
-  void TearDown() override { IniOptions = TIniOptions(); }
+  void TearDown() override {
+    IniOptions = TIniOptions();
+    SetEmbeddedContentBase(QString());
+  }
 };
 
 TEST_F(ContentUrlTest, EveryPageHasItsTemplate) {
@@ -73,8 +76,17 @@ TEST_F(ContentUrlTest, ValuesArePercentEncodedAsUtf8) {
 }
 
 TEST_F(ContentUrlTest, BaseAddressesComeFromTheSettings) {
+  // No settings and no embedded server: mervolite-server's default address; no update server.
   EXPECT_EQ(ContentUrl(TContentPage::Whc), "http://127.0.0.1:8770/index.php?m=content&c=soft&a=whc");
   EXPECT_EQ(ContentHomeUrl(), "http://127.0.0.1:8770/");
+  EXPECT_EQ(UsageReportUrl(41, 8), QString());
+  EXPECT_EQ(UpdateFolderUrl(), QString());
+  // The embedded server stands in when the settings name no content server.
+  SetEmbeddedContentBase("http://127.0.0.1:40123");
+  EXPECT_EQ(ContentUrl(TContentPage::Whc), "http://127.0.0.1:40123/index.php?m=content&c=soft&a=whc");
+  EXPECT_EQ(ContentNamesUrl(), "http://127.0.0.1:40123/xingming/");
+  EXPECT_EQ(ContentGoUrl(ContentNamesUrl()), "http://127.0.0.1:40123/go.php?url=http%3A%2F%2F127.0.0.1%3A40123%2Fxingming%2F");
+  EXPECT_EQ(UpdateServerBase(), QString());
   IniOptions.SetServerContent("http://content.example:81/dict/");
   IniOptions.SetServerUpdate("http://update.example");
   EXPECT_EQ(ContentUrl(TContentPage::Ci, QStringLiteral("好")),
@@ -84,6 +96,7 @@ TEST_F(ContentUrlTest, BaseAddressesComeFromTheSettings) {
             "http://content.example:81/dict/go.php?url=http%3A%2F%2Fpartner%2Fx%3Fa%3D1%26b%3D2");
   EXPECT_EQ(UsageReportUrl(41, 8), "http://update.example/LoginLog.php?Type=0&LoginCount=41&ParentID=8");
   EXPECT_EQ(UpdateFolderUrl(), "http://update.example/UpdateFile/mervolite/");
+  SetEmbeddedContentBase(QString());
 }
 
 TEST_F(ContentUrlTest, ValuesReachTheServerIntact) {
