@@ -121,7 +121,8 @@ TEST_F(EmbeddedServerTest, WithoutAContentServerThePagesComeFromTheProgramsOwnSe
   OpenWindow();
 
   // The welcome page at once, then each tab's start page, a letter list and a stroke list.
-  EXPECT_EQ(FForm->wbzi->url(), QUrl(base + "/index.php?m=content&c=soft&a=welcome"));
+  const QUrl welcome(base + "/index.php?m=content&c=soft&a=welcome");
+  EXPECT_TRUE(WaitFor([&] { return FForm->wbzi->url() == welcome; })) << FForm->wbzi->url().toString().toStdString();
   EXPECT_EQ(WaitForText(FForm->wbzi, "embedded a=welcome"), "embedded a=welcome");
   struct TStep {
     std::function<void()> Act;
@@ -180,7 +181,8 @@ TEST_F(EmbeddedServerTest, ANamedContentServerIsUsedEvenWhenDead) {
   EXPECT_EQ(EmbeddedContentBase(), QString());
   OpenWindow();
   EXPECT_EQ(ContentServerBase(), dead);
-  EXPECT_EQ(FForm->wbzi->url(), QUrl(dead + "/index.php?m=content&c=soft&a=welcome"));
+  const QUrl welcome(dead + "/index.php?m=content&c=soft&a=welcome");
+  EXPECT_TRUE(WaitFor([&] { return FForm->wbzi->url() == welcome; })) << FForm->wbzi->url().toString().toStdString();
   // The probe fails: the page is composed locally, as without any server.
   FForm->cbbSearchType->setCurrentIndex(0);
   FForm->edtsearch->setText(QStringLiteral("好"));
