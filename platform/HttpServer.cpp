@@ -21,6 +21,7 @@ struct TExchange {
   QByteArray Method;
   QString Client;
   QElapsedTimer Clock;
+  bool HeadersSeen = false;
   int Status = 0;  // 0: refused by the HTTP layer before the handler saw it
   qint64 Bytes = 0;
 };
@@ -109,8 +110,16 @@ struct THttpServer::TImpl {
     auto* exchange = static_cast<TExchange*>(*AContext);
     if (!exchange) return MHD_NO;  // cannot happen: the URI callback made it
     exchange->Method = AMethod;
+    // The first call brings the headers only; answering there would cost the connection its
+    // keep-alive.
+    // Other methods are refused at once, without reading what they upload.
+    const bool allowed = exchange->Method == "GET" || exchange->Method == "HEAD";
+    if (!exchange->HeadersSeen && allowed) {
+      exchange->HeadersSeen = true;
+      return MHD_YES;
+    }
     // A body (which GET and HEAD do not have) is read and dropped.
-    if (*AUploadSize != 0) {
+    if (*AUploadSize != 0 && allowed) {
       *AUploadSize = 0;
       return MHD_YES;
     }

@@ -196,6 +196,19 @@ TEST_F(MervoliteServerTest, HeadSendsTheHeadersOfGetWithoutBody) {
   }
 }
 
+TEST_F(MervoliteServerTest, OneConnectionCarriesSeveralRequests) {
+  // Two requests in one go: both are answered on the same connection, then it closes.
+  const QByteArray one = "GET " + kZi + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  const QByteArray two = "GET /Data/css/soft.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const TRawResponse r = RawRequest(Port, one + two);
+  ASSERT_EQ(r.Status, 200);
+  EXPECT_NE(r.Header("connection").toLower(), "close");
+  const qsizetype second = r.Body.indexOf("HTTP/1.1 200 OK\r\n");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(second, r.Header("content-length").toLongLong());  // the first body, then the second answer
+  EXPECT_TRUE(r.Body.endsWith(ReadAll(Root + "Data/css/soft.css")));
+}
+
 TEST_F(MervoliteServerTest, OnlyGetAndHeadAreAnswered) {
   const int before = FEcho->Calls;
   for (const QByteArray method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE"}) {
