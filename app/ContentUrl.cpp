@@ -89,19 +89,18 @@ QString ContentGoUrl(const QString& APartnerUrl) {
   return WithSlash(ContentServerBase()) + QStringLiteral("go.php?url=") + EncodeUrlValue(APartnerUrl);
 }
 
-QString ContentNamesUrl() { return WithSlash(ContentServerBase()) + QStringLiteral("xingming/"); }
-
-QString UpdateServerUrl(const QString& APath) {
-  const QString base = UpdateServerBase();
-  return base.isEmpty() ? QString() : WithSlash(base) + APath;
-}
+QString UpdateServerUrl(const QString& APath) { return WithSlash(UpdateServerBase()) + APath; }
 
 QString UsageReportUrl(int ALoginCount, int AParentID) {
+  if (UpdateServerBase().isEmpty()) return QString();
   return UpdateServerUrl(
       QStringLiteral("LoginLog.php?Type=%1&LoginCount=%2&ParentID=%3").arg(0).arg(ALoginCount).arg(AParentID));
 }
 
-QString UpdateFolderUrl() { return UpdateServerUrl(QStringLiteral("UpdateFile/mervolite/")); }
+QString UpdateFolderUrl() {
+  if (UpdateServerBase().isEmpty()) return QString();
+  return UpdateServerUrl(QStringLiteral("UpdateFile/mervolite/"));
+}
 
 namespace {
 QString gEmbeddedBase;  // UI thread only, like the settings

@@ -52,11 +52,8 @@ QString FillContentUrl(const QString& ABase, TContentPage APage, const QStringLi
 QString ContentHomeUrl();
 // The content server's redirect link to a partner site.
 QString ContentGoUrl(const QString& APartnerUrl);
-// The content server's names page, the target of the names link on character pages.
-QString ContentNamesUrl();
 
-// An address on the update server: its base address, a slash and `APath`; empty when no
-// update server is set.
+// An address on the update server: its base address, a slash and `APath`.
 QString UpdateServerUrl(const QString& APath);
 // The usage report: LoginLog.php?Type=0&LoginCount=..&ParentID=..; empty without update server.
 QString UsageReportUrl(int ALoginCount, int AParentID);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Used until the main window hands over the address from the settings.
+constexpr char16_t kDefaultNamesPartnerUrl[] = u"http://127.0.0.1:8770/xingming/";
+
 QString NoResultPieces(const QString& AChar) {
   return QStringLiteral(
              " <div class=\"box\"> <div class=\"box_head\">  <div class=\"box_title\">") +
@@ -82,7 +85,7 @@ TZiFrame::TZiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
       FlvHistory(AlvHistory),
       Fwb(Awb),
       FCon(ACon),
-      FNamesPartnerUrl(ContentNamesUrl()) {
+      FNamesPartnerUrl(QString::fromUtf16(kDefaultNamesPartnerUrl)) {
   FZiDAL = std::make_unique<TZiDAL>(FCon);
   // The host site attaches itself to the browser before any page can ask for window.external.
   FwbControl = std::make_unique<TExternalContainer>(Fwb);

@@ -59,8 +59,8 @@ class TZiFrame {
   // The syllables sharing APinyin's first letter, then the characters read APinyin.
   void ViewPinyin(const QString& APinyin);
 
-  // Address of the page about characters in personal names (by default the content server's
-  // own names page), reached through the content server's redirect link on character pages.
+  // Address of the partner site about characters in personal names, reached through the
+  // content server's redirect link on character pages.
   const QString& NamesPartnerUrl() const { return FNamesPartnerUrl; }
   void SetNamesPartnerUrl(const QString& AValue) { FNamesPartnerUrl = AValue; }
 

@@ -84,8 +84,7 @@ TEST_F(ContentUrlTest, BaseAddressesComeFromTheSettings) {
   // The embedded server stands in when the settings name no content server.
   SetEmbeddedContentBase("http://127.0.0.1:40123");
   EXPECT_EQ(ContentUrl(TContentPage::Whc), "http://127.0.0.1:40123/index.php?m=content&c=soft&a=whc");
-  EXPECT_EQ(ContentNamesUrl(), "http://127.0.0.1:40123/xingming/");
-  EXPECT_EQ(ContentGoUrl(ContentNamesUrl()), "http://127.0.0.1:40123/go.php?url=http%3A%2F%2F127.0.0.1%3A40123%2Fxingming%2F");
+  EXPECT_EQ(ContentGoUrl("http://p/"), "http://127.0.0.1:40123/go.php?url=http%3A%2F%2Fp%2F");
   EXPECT_EQ(UpdateServerBase(), QString());
   IniOptions.SetServerContent("http://content.example:81/dict/");
   IniOptions.SetServerUpdate("http://update.example");
