@@ -95,7 +95,6 @@ TEST_F(ContentUrlTest, BaseAddressesComeFromTheSettings) {
             "http://content.example:81/dict/go.php?url=http%3A%2F%2Fpartner%2Fx%3Fa%3D1%26b%3D2");
   EXPECT_EQ(UsageReportUrl(41, 8), "http://update.example/LoginLog.php?Type=0&LoginCount=41&ParentID=8");
   EXPECT_EQ(UpdateFolderUrl(), "http://update.example/UpdateFile/mervolite/");
-  SetEmbeddedContentBase(QString());
 }
 
 TEST_F(ContentUrlTest, ValuesReachTheServerIntact) {
