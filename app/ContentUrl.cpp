@@ -100,21 +100,31 @@ QString ContentNamesLink(const QString& AChar) {
 QString UpdateServerUrl(const QString& APath) { return WithSlash(UpdateServerBase()) + APath; }
 
 QString UsageReportUrl(int ALoginCount, int AParentID) {
+  if (UpdateServerBase().isEmpty()) return QString();
   return UpdateServerUrl(
       QStringLiteral("LoginLog.php?Type=%1&LoginCount=%2&ParentID=%3").arg(0).arg(ALoginCount).arg(AParentID));
 }
 
-QString UpdateFolderUrl() { return UpdateServerUrl(QStringLiteral("UpdateFile/mervolite/")); }
+QString UpdateFolderUrl() {
+  if (UpdateServerBase().isEmpty()) return QString();
+  return UpdateServerUrl(QStringLiteral("UpdateFile/mervolite/"));
+}
 
 namespace {
-QString OrDefault(const QString& ABase) {
-  const QString base = ABase.trimmed();
-  return base.isEmpty() ? QString::fromUtf16(Mervolite::kDefaultServerAddress) : base;
-}
+QString gEmbeddedBase;  // UI thread only, like the settings
 }  // namespace
 
-QString ContentServerBase() { return OrDefault(IniOptions.ServerContent()); }
+QString EmbeddedContentBase() { return gEmbeddedBase; }
 
-QString UpdateServerBase() { return OrDefault(IniOptions.ServerUpdate()); }
+void SetEmbeddedContentBase(const QString& ABase) { gEmbeddedBase = ABase; }
+
+QString ContentServerBase() {
+  const QString configured = IniOptions.ServerContent().trimmed();
+  if (!configured.isEmpty()) return configured;
+  if (!gEmbeddedBase.isEmpty()) return gEmbeddedBase;
+  return QString::fromUtf16(Mervolite::kDefaultServerAddress);
+}
+
+QString UpdateServerBase() { return IniOptions.ServerUpdate().trimmed(); }
 
 bool UpdateServerConfigured() { return !UpdateServerBase().isEmpty(); }

@@ -4,7 +4,8 @@
 // A template's %s placeholders are filled in order with values percent-encoded as UTF-8, so a
 // value holding '&', '#', '%', a space or Chinese text stays inside its own parameter. The
 // result is one string that the probe and the browser both receive unchanged, so both fetch
-// the same address. Base addresses come from the settings ([Server] Content and Update).
+// the same address. Base addresses come from the settings ([Server] Content and Update); with
+// no Content the embedded server's address is used, with no Update there is no update server.
 // Free functions; call them from the UI thread (they read the global settings).
 
 #include <QString>
@@ -59,16 +60,23 @@ QString ContentNamesLink(const QString& AChar);
 
 // An address on the update server: its base address, a slash and `APath`.
 QString UpdateServerUrl(const QString& APath);
-// The usage report: LoginLog.php?Type=0&LoginCount=..&ParentID=..
+// The usage report: LoginLog.php?Type=0&LoginCount=..&ParentID=..; empty without update server.
 QString UsageReportUrl(int ALoginCount, int AParentID);
-// The update folder, ending in a slash.
+// The update folder, ending in a slash; empty without update server.
 QString UpdateFolderUrl();
 
-// Base addresses from the settings, falling back to the compiled-in loopback default.
+// The content server: [Server] Content, else the embedded server, else the loopback address
+// where mervolite-server listens by default.
 QString ContentServerBase();
+// The update server: [Server] Update, or empty when the settings name none.
 QString UpdateServerBase();
 // Whether the update check may run: an update server is configured.
 bool UpdateServerConfigured();
+
+// Base address of the server the program runs in-process ("http://127.0.0.1:<port>"), empty
+// when none runs. Set by whoever starts it, cleared when it stops.
+QString EmbeddedContentBase();
+void SetEmbeddedContentBase(const QString& ABase);
 
 // Percent-encodes `AValue` as UTF-8 for use as one query value.
 QString EncodeUrlValue(const QString& AValue);

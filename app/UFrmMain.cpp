@@ -451,7 +451,8 @@ void TFrmMain::FormCreate() {
   // word, in two columns.
   lvCiHistory->setGridSize(QSize(76, 30));
 
-  if (SendUsageReport(IniOptions.UpdateUseCount(), IniOptions.UpdateParentID())) {
+  // Without an update server nothing is reported.
+  if (!UpdateServerBase().isEmpty() && SendUsageReport(IniOptions.UpdateUseCount(), IniOptions.UpdateParentID())) {
     IniOptions.SetUpdateUseCount(IniOptions.UpdateUseCount() + 1);
     IniOptions.SaveToFile(settings);
   }

@@ -12,14 +12,11 @@ const QString kUpdate = QStringLiteral("Update");
 const QString kServer = QStringLiteral("Server");
 
 QString ReadAddress(const TIniFile& AIni, const QString& AKey) {
-  const QString value = AIni.ReadString(kServer, AKey, QString());
-  return value.isEmpty() ? QString::fromUtf16(Mervolite::kDefaultServerAddress) : value;
+  return AIni.ReadString(kServer, AKey, QString()).trimmed();
 }
 }  // namespace
 
-TIniOptions::TIniOptions()
-    : FServerContent(QString::fromUtf16(Mervolite::kDefaultServerAddress)),
-      FServerUpdate(QString::fromUtf16(Mervolite::kDefaultServerAddress)) {}
+TIniOptions::TIniOptions() = default;
 
 void TIniOptions::LoadSettings(const TIniFile* Ini) {
   if (!Ini) return;

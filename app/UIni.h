@@ -7,7 +7,9 @@
 //             PublicKey          minisign public key that update releases must be signed
 //                                with, replacing the built-in one (read only, never written)
 //   [Server]  Content, Update    base addresses of the content and the update server
-//                                (default http://127.0.0.1:8770; read only, never written)
+//                                (empty when missing; read only, never written). No Content:
+//                                the program's own embedded server; no Update: no usage
+//                                report and no update check.
 //
 // Typical use (main window, at start-up):
 //   IniOptions.LoadFromFile(GetAppDir() + "set.ini");
@@ -23,7 +25,8 @@
 class TIniFile;
 
 namespace Mervolite {
-// Base address of both servers when set.ini does not name one.
+// Where `mervolite-server` listens by default: the content server when set.ini names none and
+// no embedded server runs.
 inline constexpr char16_t kDefaultServerAddress[] = u"http://127.0.0.1:8770";
 // The settings file's name inside the application directory.
 inline constexpr char16_t kSettingsFileName[] = u"set.ini";
@@ -31,12 +34,12 @@ inline constexpr char16_t kSettingsFileName[] = u"set.ini";
 
 class TIniOptions {
  public:
-  // Empty texts, both integers 0, the default server addresses: what the program holds when
-  // set.ini does not exist.
+  // Empty texts, both integers 0, no server addresses: what the program holds when set.ini
+  // does not exist.
   TIniOptions();
 
   // Reads the four values and the two server addresses from `Ini`, in file order; a missing
-  // key gives its default, a server key that is missing or empty gives the default address.
+  // key gives its default, a server key that is missing gives an empty address.
   // Does nothing when `Ini` is null.
   void LoadSettings(const TIniFile* Ini);
   // Writes the four values to `Ini`'s memory, in file order (the server keys are not

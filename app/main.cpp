@@ -6,6 +6,7 @@
 
 #include "AppWindows.h"
 #include "Dialogs.h"
+#include "EmbeddedServer.h"
 #include "InstanceControl.h"
 #include "MervoliteApplication.h"
 #include "Startup.h"
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
 
   TInstanceServer instanceServer;
   instanceServer.Listen();
+
+  // With no content server in set.ini the program serves its own pages; the server runs
+  // before the windows ask for their first page and stops after they are gone.
+  const std::unique_ptr<TEmbeddedServer> embeddedServer = StartEmbeddedServer();
 
   // The windows live until the end of the run. A window that cannot be created ends the
   // program with its message.

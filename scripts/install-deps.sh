@@ -8,7 +8,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6opengl6-dev libgl-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3 libpcre2-dev libcurl4-openssl-dev zlib1g-dev
-  libsimpleini-dev libsodium-dev minisign libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  libsimpleini-dev libsodium-dev libmicrohttpd-dev minisign libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   unicode-data bzip2 python3-jieba opencc libopencc-data fonts-noto-cjk xvfb xauth imagemagick
 )
 missing=()

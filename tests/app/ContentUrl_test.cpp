@@ -12,7 +12,10 @@ namespace {
 // Puts the settings' server addresses back when a test ends.
 class ContentUrlTest : public ::testing::Test {
  protected:
-  void TearDown() override { IniOptions = TIniOptions(); }
+  void TearDown() override {
+    IniOptions = TIniOptions();
+    SetEmbeddedContentBase(QString());
+  }
 };
 
 TEST_F(ContentUrlTest, EveryPageHasItsTemplate) {
@@ -73,8 +76,16 @@ TEST_F(ContentUrlTest, ValuesArePercentEncodedAsUtf8) {
 }
 
 TEST_F(ContentUrlTest, BaseAddressesComeFromTheSettings) {
+  // No settings and no embedded server: mervolite-server's default address; no update server.
   EXPECT_EQ(ContentUrl(TContentPage::Whc), "http://127.0.0.1:8770/index.php?m=content&c=soft&a=whc");
   EXPECT_EQ(ContentHomeUrl(), "http://127.0.0.1:8770/");
+  EXPECT_EQ(UsageReportUrl(41, 8), QString());
+  EXPECT_EQ(UpdateFolderUrl(), QString());
+  // The embedded server stands in when the settings name no content server.
+  SetEmbeddedContentBase("http://127.0.0.1:40123");
+  EXPECT_EQ(ContentUrl(TContentPage::Whc), "http://127.0.0.1:40123/index.php?m=content&c=soft&a=whc");
+  EXPECT_EQ(ContentGoUrl("http://p/"), "http://127.0.0.1:40123/go.php?url=http%3A%2F%2Fp%2F");
+  EXPECT_EQ(UpdateServerBase(), QString());
   IniOptions.SetServerContent("http://content.example:81/dict/");
   IniOptions.SetServerUpdate("http://update.example");
   EXPECT_EQ(ContentUrl(TContentPage::Ci, QStringLiteral("好")),

@@ -9,20 +9,14 @@
 #include "TestAppDir.h"
 #include "UIni.h"
 
-namespace {
-
-const QString kDefaultServer = QStringLiteral("http://127.0.0.1:8770");
-
-}  // namespace
-
-TEST(TIniOptions, NewObjectHoldsEmptyValuesAndDefaultServers) {
+TEST(TIniOptions, NewObjectHoldsEmptyValuesAndNoServers) {
   const TIniOptions o;
   EXPECT_EQ(o.UseTobrelU(), QString());
   EXPECT_EQ(o.UseTobrelP(), QString());
   EXPECT_EQ(o.UpdateUseCount(), 0);
   EXPECT_EQ(o.UpdateParentID(), 0);
-  EXPECT_EQ(o.ServerContent(), kDefaultServer);
-  EXPECT_EQ(o.ServerUpdate(), kDefaultServer);
+  EXPECT_EQ(o.ServerContent(), QString());
+  EXPECT_EQ(o.ServerUpdate(), QString());
 }
 
 TEST(TIniOptions, MissingFileLoadsNothingAndSaveWritesFourKeysInOrder) {
@@ -63,7 +57,7 @@ TEST(TIniOptions, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(o.UpdateUseCount(), c.useCount) << c.file;
     EXPECT_EQ(o.UpdateParentID(), c.parentId) << c.file;
     EXPECT_EQ(o.UseTobrelU(), QString()) << c.file;
-    EXPECT_EQ(o.ServerContent(), kDefaultServer) << c.file;
+    EXPECT_EQ(o.ServerContent(), QString()) << c.file;
   }
 }
 
@@ -101,15 +95,16 @@ TEST(TIniOptions, SaveKeepsOtherKeysSectionsAndComments) {
   EXPECT_EQ(again.UpdateUseCount(), 42);
 }
 
-TEST(TIniOptions, EmptyServerKeysFallBackToTheDefault) {
+TEST(TIniOptions, EmptyOrBlankServerKeysNameNoServer) {
   TTestAppDir app;
   const QString ini = GetAppDir() + "set.ini";
-  WriteFile(ini, "[Server]\nContent=\n");
+  WriteFile(ini, "[Server]\nContent=\nUpdate=  \n");
   TIniOptions o;
   o.SetServerContent("http://changed");
+  o.SetServerUpdate("http://changed");
   o.LoadFromFile(ini);
-  EXPECT_EQ(o.ServerContent(), kDefaultServer);
-  EXPECT_EQ(o.ServerUpdate(), kDefaultServer);
+  EXPECT_EQ(o.ServerContent(), QString());
+  EXPECT_EQ(o.ServerUpdate(), QString());
 }
 
 TEST(TIniOptions, ByteOrderMarkIsAccepted) {
@@ -145,7 +140,7 @@ TEST(TIniOptions, NullIniDoesNothing) {
 
 TEST(TIniOptions, GlobalInstanceExistsBeforeAnyCode) {
   // Constructed during static initialisation, so code at start-up can use it at once.
-  EXPECT_EQ(IniOptions.ServerContent(), kDefaultServer);
+  EXPECT_EQ(IniOptions.ServerContent(), QString());
 }
 
 TEST(TIniOptions, UpdatePublicKeyIsReadAndNeverWritten) {

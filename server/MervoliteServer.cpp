@@ -1,0 +1,207 @@
+#include "MervoliteServer.h"
+
+#include <zlib.h>
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include "Errors.h"
+#include "FolderService.h"
+#include "UsageLogService.h"
+
+namespace {
+
+const QString kDataPrefix = QStringLiteral("/Data/");
+const QString kReleasePrefix = QStringLiteral("/UpdateFile/mervolite/");
+// Bodies smaller than this gain nothing from gzip.
+constexpr qsizetype kGzipMinimum = 256;
+
+QByteArray HeaderOf(const TServerResponse& AResponse, const QByteArray& AName) {
+  for (const auto& [name, value] : AResponse.Headers)
+    if (name.compare(AName, Qt::CaseInsensitive) == 0) return value;
+  return {};
+}
+
+void SetHeader(TServerResponse& AResponse, const QByteArray& AName, const QByteArray& AValue) {
+  for (auto& header : AResponse.Headers)
+    if (header.first.compare(AName, Qt::CaseInsensitive) == 0) {
+      header.second = AValue;
+      return;
+    }
+  AResponse.Headers.append(qMakePair(AName, AValue));
+}
+
+TServerResponse ChinesePage(int AStatus, const QString& ATitle, const QString& AText) {
+  TServerResponse r;
+  r.Status = AStatus;
+  r.Body = QStringLiteral(
+               "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>%1</title>"
+               "<link rel=\"stylesheet\" href=\"/Data/css/soft.css\"></head>"
+               "<body><h1>%1</h1><p>%2</p></body></html>")
+               .arg(ATitle, AText)
+               .toUtf8();
+  return r;
+}
+
+// An If-None-Match list holds `AEtag` (strong or weak form) or "*".
+bool MatchesEtag(const QByteArray& AIfNoneMatch, const QByteArray& AEtag) {
+  for (QByteArray tag : AIfNoneMatch.split(',')) {
+    tag = tag.trimmed();
+    if (tag.startsWith("W/")) tag = tag.mid(2);
+    if (tag == "*" || tag == AEtag) return true;
+  }
+  return false;
+}
+
+// The gzip variant of an ETag: the same tag with "-gz" inside the quotes.
+QByteArray GzipEtag(const QByteArray& AEtag) {
+  if (AEtag.endsWith('"')) return AEtag.left(AEtag.size() - 1) + "-gz\"";
+  return AEtag + "-gz";
+}
+
+}  // namespace
+
+TMervoliteServer::TMervoliteServer(TMervoliteServerConfig AConfig, TLogger ALogger)
+    : FConfig(std::move(AConfig)), FLogger(std::move(ALogger)) {
+  // The program version is part of the build: pages change with the program that makes them.
+  const QFileInfo db(FConfig.DatabasePath);
+  const QByteArray identity = QByteArray(MERVOLITE_SERVER_VERSION) + '\n' + QByteArray::number(db.size()) + '\n' +
+                              QByteArray::number(db.exists() ? db.lastModified().toMSecsSinceEpoch() : 0);
+  FBuildId = QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+TMervoliteServer::~TMervoliteServer() { Stop(); }
+
+void TMervoliteServer::Start() {
+  if (FHttp) throw EMervoliteError(QStringLiteral("the server runs already"));
+  if (!FConfig.DataDir.isEmpty())
+    FData = std::make_unique<TFolderService>(
+        TFolderServiceOptions{kDataPrefix, FConfig.DataDir, "public, max-age=" + QByteArray::number(FConfig.MaxAgeSeconds),
+                              true, true});
+  if (!FConfig.ReleasesDir.isEmpty()) {
+    if (!QFileInfo(FConfig.ReleasesDir).isDir())
+      throw EMervoliteError(QStringLiteral("no release folder: %1").arg(FConfig.ReleasesDir));
+    // Release files are checked again at every update check.
+    FReleases = std::make_unique<TFolderService>(
+        TFolderServiceOptions{kReleasePrefix, FConfig.ReleasesDir, "no-cache", false, false});
+  }
+  if (!FConfig.UsageDbPath.isEmpty()) FUsage = std::make_unique<TUsageLogService>(FConfig.UsageDbPath);
+
+  auto http = std::make_unique<THttpServer>([this](const TServerRequest& r) { return Answer(r); }, FLogger);
+  http->Start(FConfig.Http);
+  FHttp = std::move(http);
+  FBaseUrl = FConfig.BaseUrl.isEmpty() ? FHttp->BaseUrl() : FConfig.BaseUrl;
+  while (FBaseUrl.endsWith(u'/')) FBaseUrl.chop(1);
+  if (FConfig.ContentFactory) {
+    try {
+      FContent = FConfig.ContentFactory(FBaseUrl);
+    } catch (...) {
+      FHttp.reset();
+      throw;
+    }
+    FContentLive.store(FContent.get());
+  }
+}
+
+void TMervoliteServer::Stop() {
+  FHttp.reset();  // waits for the requests in progress
+  FContentLive.store(nullptr);
+  FContent.reset();
+  FUsage.reset();
+  FReleases.reset();
+  FData.reset();
+}
+
+QString TMervoliteServer::BaseUrl() const { return FBaseUrl; }
+
+QString TMervoliteServer::BoundUrl() const { return FHttp ? FHttp->BaseUrl() : QString(); }
+
+int TMervoliteServer::Port() const { return FHttp ? FHttp->Port() : 0; }
+
+TServerResponse TMervoliteServer::Route(const TServerRequest& ARequest) const {
+  // Path segments "." and ".." never name anything here.
+  for (const QString& segment : ARequest.Path.split(u'/'))
+    if (segment == u'.' || segment == QLatin1String(".."))
+      return ChinesePage(400, QStringLiteral("400 请求有误"), QStringLiteral("地址不正确。"));
+  for (IServerService* service : {FData.get(), FUsage.get(), FReleases.get(), FContentLive.load()})
+    if (service && service->Accepts(ARequest)) return service->Handle(ARequest);
+  return ChinesePage(404, QStringLiteral("404 页面不存在"), QStringLiteral("没有这个页面。"));
+}
+
+TServerResponse TMervoliteServer::Answer(const TServerRequest& ARequest) const {
+  TServerResponse r = Route(ARequest);
+
+  QByteArray etag = HeaderOf(r, "ETag");
+  if (etag.isEmpty() && r.Cacheable && r.Status == 200) {
+    // The same request on the same build gives the same page. Parameters keep their order.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(FBuildId);
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(ARequest.Path.toUtf8());
+    for (const auto& [name, value] : ARequest.Query) {
+      hash.addData(QByteArrayView("\n"));
+      hash.addData(name.toUtf8());
+      hash.addData(QByteArrayView("="));
+      hash.addData(value.toUtf8());
+    }
+    etag = '"' + FBuildId.left(8) + '-' + hash.result().toHex().left(16) + '"';
+  }
+
+  if (r.Compressible) SetHeader(r, "Vary", "Accept-Encoding");
+  const bool gzip = r.Compressible && r.Body.size() >= kGzipMinimum && AcceptsGzip(ARequest.Header("accept-encoding"));
+  if (!etag.isEmpty() && r.Status == 200) {
+    SetHeader(r, "ETag", gzip ? GzipEtag(etag) : etag);
+    const QByteArray ifNoneMatch = ARequest.Header("if-none-match");
+    // Either representation validates: they carry the same page.
+    if (!ifNoneMatch.isEmpty() && (MatchesEtag(ifNoneMatch, etag) || MatchesEtag(ifNoneMatch, GzipEtag(etag)))) {
+      r.Status = 304;
+      r.Body.clear();
+    }
+  }
+  if (HeaderOf(r, "Cache-Control").isEmpty()) {
+    if (!r.Cacheable)
+      SetHeader(r, "Cache-Control", "no-store");
+    else if (r.Status == 200 || r.Status == 304)
+      SetHeader(r, "Cache-Control", "public, max-age=" + QByteArray::number(FConfig.MaxAgeSeconds));
+    else
+      SetHeader(r, "Cache-Control", "public, max-age=60");
+  }
+  if (gzip && r.Status != 304) {
+    r.Body = Gzip(r.Body);
+    SetHeader(r, "Content-Encoding", "gzip");
+  }
+  return r;
+}
+
+bool TMervoliteServer::AcceptsGzip(const QByteArray& AAcceptEncoding) {
+  for (const QByteArray& item : AAcceptEncoding.split(',')) {
+    const QList<QByteArray> parts = item.split(';');
+    const QByteArray coding = parts.first().trimmed().toLower();
+    if (coding != "gzip" && coding != "x-gzip" && coding != "*") continue;
+    double q = 1.0;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+      const QByteArray param = parts.at(i).trimmed();
+      if (param.startsWith("q=")) q = param.mid(2).toDouble();
+    }
+    if (q > 0) return true;
+  }
+  return false;
+}
+
+QByteArray TMervoliteServer::Gzip(const QByteArray& AData) {
+  z_stream z{};
+  // 15 window bits + 16: a gzip wrapper rather than zlib's.
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw EMervoliteError(QStringLiteral("gzip: cannot initialise"));
+  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(AData.size()))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData.constData()));
+  z.avail_in = static_cast<uInt>(AData.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&z, Z_FINISH);
+  const auto written = static_cast<qsizetype>(z.total_out);
+  deflateEnd(&z);
+  if (result != Z_STREAM_END) throw EMervoliteError(QStringLiteral("gzip: compression failed"));
+  out.truncate(written);
+  return out;
+}

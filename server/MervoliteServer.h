@@ -1,0 +1,87 @@
+#pragma once
+// The dictionary server: the content pages, the Data folder (/Data/...), the usage report
+// (/LoginLog.php) and the release folder (/UpdateFile/mervolite/...) behind one HTTP front end.
+//
+// Above the services it adds what lets any HTTP cache in front of several servers serve repeat
+// traffic: an ETag for every cacheable page (a hash of the dictionary's build identity and the
+// request), 304 for a matching If-None-Match, Cache-Control (public with max-age for pages,
+// no-store for reports), gzip for compressible bodies when the client accepts it (never for
+// release files: the update download counts a compressed body as incomplete), and a Chinese 404
+// page for paths that no service answers.
+//
+//   TMervoliteServerConfig config;
+//   config.DatabasePath = dir + "Mervolite.db";
+//   config.DataDir = dir + "Data";
+//   config.ContentFactory = [&](const QString& base) { return MakeContentService(config.DatabasePath, base); };
+//   TMervoliteServer server(config, [](const QString& line) { ... });
+//   server.Start();                 // server.BaseUrl() == "http://127.0.0.1:40123"
+//
+// Thread-safe once started: requests are answered on the HTTP layer's worker threads.
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "HttpServer.h"
+#include "ServerTypes.h"
+
+struct TMervoliteServerConfig {
+  using TContentFactory = std::function<std::unique_ptr<IServerService>(const QString& ABaseUrl)>;
+
+  QString DatabasePath;   // the dictionary; its size and modification time make the build identity
+  QString DataDir;        // served under /Data/; empty: not served
+  QString ReleasesDir;    // served under /UpdateFile/mervolite/; empty: not served
+  QString UsageDbPath;    // usage reports; empty: LoginLog.php is not answered (404)
+  QString BaseUrl;        // the address clients use; empty: the bound address
+  THttpServerOptions Http;
+  int MaxAgeSeconds = 3600;          // Cache-Control max-age of cacheable pages
+  TContentFactory ContentFactory;    // called once by Start with the base address; may be empty
+};
+
+class TMervoliteServer {
+ public:
+  using TLogger = THttpServer::TLogger;
+
+  explicit TMervoliteServer(TMervoliteServerConfig AConfig, TLogger ALogger = {});
+  ~TMervoliteServer();
+  TMervoliteServer(const TMervoliteServer&) = delete;
+  TMervoliteServer& operator=(const TMervoliteServer&) = delete;
+
+  // Opens the usage file, binds, then builds the content service for the base address.
+  // Throws EMervoliteError (or EDatabaseError for the usage file) when any of that fails.
+  void Start();
+  void Stop();
+
+  // The base address clients use (the configured one, or the bound "http://127.0.0.1:port").
+  QString BaseUrl() const;
+  // The bound address, "http://127.0.0.1:port".
+  QString BoundUrl() const;
+  int Port() const;
+  // Hex digest of the dictionary build that every page ETag derives from.
+  QByteArray BuildIdentity() const { return FBuildId; }
+
+  // The answer to `ARequest` with caching, compression and the 404 page applied: what the HTTP
+  // layer sends.
+  TServerResponse Answer(const TServerRequest& ARequest) const;
+
+  // The body gzip-compressed (RFC 1952).
+  static QByteArray Gzip(const QByteArray& AData);
+  // True when an Accept-Encoding value admits gzip.
+  static bool AcceptsGzip(const QByteArray& AAcceptEncoding);
+
+ private:
+  TServerResponse Route(const TServerRequest& ARequest) const;
+
+  TMervoliteServerConfig FConfig;
+  TLogger FLogger;
+  QByteArray FBuildId;
+  std::unique_ptr<IServerService> FData;
+  std::unique_ptr<IServerService> FUsage;
+  std::unique_ptr<IServerService> FReleases;
+  std::unique_ptr<IServerService> FContent;
+  std::atomic<IServerService*> FContentLive{nullptr};  // published once FContent exists
+  std::unique_ptr<THttpServer> FHttp;
+  QString FBaseUrl;
+};

@@ -1,0 +1,211 @@
+// The program's own server: with no content server in set.ini the main window's pages come
+// from the server it runs in-process; with one named, that one is used (and a dead one means
+// local pages); with no update server, no usage report is sent.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QWebEnginePage>
+#include <memory>
+#include <mutex>
+
+#include "ContentUrl.h"
+#include "Errors.h"
+#include "HttpClient.h"
+#include "EmbeddedServer.h"
+#include "LinkLabel.h"
+#include "MainWindowTestSupport.h"
+#include "TestAppDir.h"
+#include "UFrmMain.h"
+#include "UIni.h"
+#include "WebBrowser.h"
+
+namespace {
+
+const char kFixture[] = R"SQL(
+INSERT INTO ziInfo (id, title, pinyin, bihua, bushou, isimg, pic_url) VALUES (1, '好', 'hao', '6', '女', '0', '');
+INSERT INTO ziInfo_Data (id, jiben, xiangxi) VALUES (1, '<p>fixture-zi-jiben</p>', '<p>x</p>');
+)SQL";
+
+// Pages that name their action and parameters, and a record of what was asked.
+class TMarkedPages : public IServerService {
+ public:
+  bool Accepts(const TServerRequest& ARequest) const override { return ARequest.Path == QLatin1String("/index.php"); }
+  TServerResponse Handle(const TServerRequest& ARequest) override {
+    QString text = QStringLiteral("embedded a=") + ARequest.Param("a");
+    for (const char* name : {"q", "zimu", "bihua"})
+      if (ARequest.HasParam(name)) text += QStringLiteral(" %1=%2").arg(name, ARequest.Param(name));
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      Seen << text;
+    }
+    TServerResponse r;
+    r.Body = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head>"
+                            "<body><p>%1</p></body></html>")
+                 .arg(text.toHtmlEscaped())
+                 .toUtf8();
+    return r;
+  }
+  std::mutex Lock;
+  QStringList Seen;
+};
+
+template <class TCondition>
+bool WaitFor(TCondition ACondition, int ATimeoutMs = 20000) {
+  QDeadlineTimer deadline(ATimeoutMs);
+  while (!ACondition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(30);
+  }
+  return true;
+}
+
+// The text the browser shows, once it is `AText`; what it showed last otherwise.
+QString WaitForText(TWebBrowser* ABrowser, const QString& AText) {
+  auto shown = std::make_shared<QString>();
+  WaitFor([&] {
+    ABrowser->page()->toPlainText([shown](const QString& AShown) { *shown = AShown.trimmed(); });
+    QTest::qWait(50);
+    return *shown == AText;
+  });
+  return *shown;
+}
+
+class EmbeddedServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IniOptions = TIniOptions();
+    FDir.CreateDatabase(QString::fromUtf8(kFixture));
+    // Settings without a [Server] section.
+    WriteFile(FDir.File("set.ini"), "[Update]\nUseCount=3\nParentID=8\n");
+  }
+  void TearDown() override {
+    FForm.reset();
+    FrmMain = nullptr;
+    FServer.reset();
+    IniOptions = TIniOptions();
+  }
+
+  void StartServer() {
+    FServer = StartEmbeddedServer([this](const QString&) {
+      auto pages = std::make_unique<TMarkedPages>();
+      FPages = pages.get();
+      return pages;
+    });
+  }
+
+  void OpenWindow() {
+    FForm = std::make_unique<TFrmMain>();
+    FrmMain = FForm.get();
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+  }
+
+  TTestAppDir FDir;
+  std::unique_ptr<TEmbeddedServer> FServer;
+  TMarkedPages* FPages = nullptr;
+  std::unique_ptr<TFrmMain> FForm;
+};
+
+TEST_F(EmbeddedServerTest, WithoutAContentServerThePagesComeFromTheProgramsOwnServer) {
+  StartServer();
+  ASSERT_TRUE(FServer);
+  const QString base = FServer->BaseUrl();
+  EXPECT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:")));
+  EXPECT_NE(base, QStringLiteral("http://127.0.0.1:0"));
+  EXPECT_EQ(ContentServerBase(), base);
+  OpenWindow();
+
+  // The welcome page at once, then each tab's start page, a letter list and a stroke list.
+  const QUrl welcome(base + "/index.php?m=content&c=soft&a=welcome");
+  EXPECT_TRUE(WaitFor([&] { return FForm->wbzi->url() == welcome; })) << FForm->wbzi->url().toString().toStdString();
+  EXPECT_EQ(WaitForText(FForm->wbzi, "embedded a=welcome"), "embedded a=welcome");
+  struct TStep {
+    std::function<void()> Act;
+    TWebBrowser* TFrmMain::*Browser;
+    const char* Shown;
+  };
+  auto click = [this](QPushButton* TFrmMain::*AButton) { return [this, AButton] { QTest::mouseClick(FForm.get()->*AButton, Qt::LeftButton); }; };
+  auto label = [this](const char* AName) {
+    return [this, AName] { QTest::mouseClick(FForm->findChild<TLinkLabel*>(AName), Qt::LeftButton); };
+  };
+  const TStep steps[] = {
+      {click(&TFrmMain::btnCi), &TFrmMain::wbCi, "embedded a=whc"},
+      {click(&TFrmMain::btnChengyu), &TFrmMain::wbChengyu, "embedded a=whcy"},
+      {click(&TFrmMain::btnWht), &TFrmMain::wbWanhuatong, "embedded a=wh"},
+      {click(&TFrmMain::btnSytool), &TFrmMain::wbTool, "embedded a=tool"},
+      {click(&TFrmMain::btnZxkc), &TFrmMain::wbkecheng, "embedded a=online"},
+      {click(&TFrmMain::btnZi), &TFrmMain::wbzi, "embedded a="},  // the start page has no action
+      {label("lblA"), &TFrmMain::wbzi, "embedded a=list_zi zimu=A"},
+      {label("lblb6"), &TFrmMain::wbzi, "embedded a=zi bihua=6"},
+      {click(&TFrmMain::btnCi), &TFrmMain::wbCi, "embedded a=whc"},
+      {label("lblciB"), &TFrmMain::wbCi, "embedded a=list_ci zimu=B"},
+  };
+  for (const TStep& step : steps) {
+    step.Act();
+    TWebBrowser* browser = FForm.get()->*step.Browser;
+    EXPECT_EQ(WaitForText(browser, QString::fromUtf8(step.Shown)), QString::fromUtf8(step.Shown));
+    EXPECT_TRUE(browser->url().toString().startsWith(base)) << browser->url().toString().toStdString();
+  }
+
+  // A search asks the same server (probe, then browser) and shows its page, not a local one.
+  FForm->cbbSearchType->setCurrentIndex(0);
+  FForm->edtsearch->setText(QStringLiteral("好"));
+  QTest::mouseClick(FForm->btnSearch, Qt::LeftButton);
+  EXPECT_TRUE(FForm->wbzi->LastPage().isEmpty());
+  EXPECT_EQ(WaitForText(FForm->wbzi, QStringLiteral("embedded a=zi q=好")), QStringLiteral("embedded a=zi q=好"));
+  std::lock_guard<std::mutex> guard(FPages->Lock);
+  EXPECT_EQ(FPages->Seen.count(QStringLiteral("embedded a=zi q=好")), 2);  // probe and browser
+}
+
+TEST_F(EmbeddedServerTest, StopsWithTheObjectAndLeavesNoAddressBehind) {
+  StartServer();
+  ASSERT_TRUE(FServer);
+  const QString base = FServer->BaseUrl();
+  THttpClient client;
+  EXPECT_NO_THROW(client.Get(base + "/index.php?m=content&c=soft&a=welcome"));
+  FServer.reset();
+  EXPECT_EQ(EmbeddedContentBase(), QString());
+  EXPECT_THROW(client.Get(base + "/index.php?m=content&c=soft&a=welcome"), EMervoliteError);
+}
+
+TEST_F(EmbeddedServerTest, ANamedContentServerIsUsedEvenWhenDead) {
+  const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(UnusedLoopbackPort());
+  WriteFile(FDir.File("set.ini"), SettingsText(dead, QString()).toUtf8());
+  StartServer();
+  EXPECT_FALSE(FServer);
+  EXPECT_EQ(EmbeddedContentBase(), QString());
+  OpenWindow();
+  EXPECT_EQ(ContentServerBase(), dead);
+  const QUrl welcome(dead + "/index.php?m=content&c=soft&a=welcome");
+  EXPECT_TRUE(WaitFor([&] { return FForm->wbzi->url() == welcome; })) << FForm->wbzi->url().toString().toStdString();
+  // The probe fails: the page is composed locally, as without any server.
+  FForm->cbbSearchType->setCurrentIndex(0);
+  FForm->edtsearch->setText(QStringLiteral("好"));
+  QTest::mouseClick(FForm->btnSearch, Qt::LeftButton);
+  EXPECT_TRUE(FForm->wbzi->LastPage().contains("fixture-zi-jiben"));
+}
+
+TEST_F(EmbeddedServerTest, WithoutAnUpdateServerNoReportIsSent) {
+  TLoopbackServer content;
+  content.SetHandler([](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = "OK";
+    return r;
+  });
+  WriteFile(FDir.File("set.ini"), "[Server]\nContent=" + content.Base().toUtf8() + "\n[Update]\nUseCount=3\nParentID=8\n");
+  const QByteArray before = ReadAll(FDir.File("set.ini"));
+  FForm = std::make_unique<TFrmMain>();  // the report would go out here
+  EXPECT_TRUE(content.Requests().empty()) << content.Targets().join(' ').toStdString();
+  EXPECT_EQ(UpdateServerBase(), QString());
+  EXPECT_EQ(UsageReportUrl(3, 8), QString());
+  EXPECT_EQ(UpdateFolderUrl(), QString());
+  EXPECT_EQ(ReadAll(FDir.File("set.ini")), before);  // no start counted
+  EXPECT_EQ(IniOptions.UpdateUseCount(), 3);
+}
+
+}  // namespace
