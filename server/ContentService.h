@@ -71,7 +71,10 @@ class TContentService : public IServerService {
   TServerResponse CyBaohanPage(const TServerRequest& ARequest);
   TServerResponse WhPage(const TServerRequest& ARequest);
   TServerResponse ToolPage(const TServerRequest& ARequest);
+  // The side tabs, the radical index and the names page live in files of their own
+  // (DiscoveryPages, ToolPages, CoursePages, RadicalIndex, NamesPage).
   TServerResponse OnlinePage(const TServerRequest& ARequest);
+  TServerResponse BushouPage(const TServerRequest& ARequest);
 
   // Page pieces that need the database or the base address.
   TServerResponse BihuaPage(const TServerRequest& ARequest, int ABihua);
