@@ -18,6 +18,7 @@ import {
 import { loadPackages } from './lib/sources.mjs';
 import { SqlWriter, sqlText } from './lib/sqlwriter.mjs';
 import { loadUnihan, versionOf } from './lib/unihan.mjs';
+import { writeZiWuxing } from './lib/wuxing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -75,6 +76,7 @@ async function main() {
   const db = new SqlWriter(tmp, args.sqlite3);
   try {
     await writeContent(db, schema, chars, words, idioms, index);
+    step(`five elements of ${await writeZiWuxing(db, pkg.cnchar, chars)} characters`);
     await carryOverUserTables(db, out, args.sqlite3);
     await db.close();
     fs.renameSync(tmp, out);
