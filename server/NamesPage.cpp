@@ -13,6 +13,13 @@ using namespace ContentHtml;
 namespace {
 
 constexpr int kNameWords = 24;
+// Characters that do not go into a given name beside another: particles, pronouns, function
+// words and words of ill omen.
+const QString kNotInNames =
+    u"的了么吗呢吧啊呀哦嘛也只还最更很太就都又才再已曾将要会能可该应须必别莫勿非无未否不没这那哪谁怎何某"
+    "每各另此其之乎者矣焉哉于以而且或与及但却若则即便虽然因为所被把给让叫使得地着过们个些是有在和搞弄干像象"
+    "似你我他她它咱您吃喝拉撒死病坏丑恶凶毒贼鬼盗奸骗杀害苦痛哭衰败亡丧灾祸难穷贫脏臭傻笨蠢懒贱假歪斜怪疯狂"
+    "骂打偷抢赌屁屎尿多少点些次"_s;
 
 }  // namespace
 
@@ -50,20 +57,21 @@ TServerResponse TContentService::NamesPage(const TServerRequest& ARequest) {
   facts += u"</table>"_s;
 
   // Words of two characters with it, the other character also one that names use (it has a
-  // five-element class), most frequent first.
+  // five-element class and is no particle or word of ill omen), most frequent first.
   const TContentRows words = FDb->Select(
       hasWuxing ? u"SELECT a.title FROM ciInfo a WHERE length(a.title) = 2 AND instr(a.title, ?1) > 0 "
                   "AND EXISTS (SELECT 1 FROM ziWuxing w WHERE w.zi = replace(a.title, ?1, '')) "
+                  "AND instr(?3, replace(a.title, ?1, '')) = 0 "
                   "ORDER BY a.id LIMIT ?2"_s
                 : u"SELECT a.title FROM ciInfo a WHERE length(a.title) = 2 AND instr(a.title, ?1) > 0 "
-                  "ORDER BY a.id LIMIT ?2"_s,
-      {ch, kNameWords});
+                  "AND instr(?3, replace(a.title, ?1, '')) = 0 ORDER BY a.id LIMIT ?2"_s,
+      {ch, kNameWords, kNotInNames});
   QString wordList;
   for (const TContentRow& r : words) wordList += u"<li>"_s + Esc(r.at(0).toString()) + u"</li>"_s;
 
   QString body = facts;
   if (!wordList.isEmpty())
-    body += u"<h3>含“"_s + Esc(ch) + u"”的常用双字词</h3><ul class=\"common6\">"_s + wordList +
+    body += u"<h3>含“"_s + Esc(ch) + u"”的双字词（取名参考）</h3><ul class=\"common6\">"_s + wordList +
             u"</ul><div style=\"clear:both\"></div>"_s;
   body += u"<p class=\"sv_note\">取名用字，宜读音响亮、字义美好、笔画适中。“%1”共 %2 画"_s.arg(Esc(ch)).arg(bihua) +
           (wuxing.isEmpty() ? QString() : u"，五行属"_s + Esc(wuxing)) + u"。</p>"_s;

@@ -48,7 +48,8 @@ INSERT INTO ol_pinyins (id, pinyin, parentid) VALUES
 )SQL";
 
 const char kWuxing[] = R"SQL(
-INSERT INTO ziWuxing VALUES ('好', '水'), ('女', '水'), ('人', '金');
+INSERT INTO ziWuxing VALUES ('好', '水'), ('女', '水'), ('人', '金'), ('像', '木');
+INSERT INTO ciInfo (id, title, pinyin) VALUES (25, '好像', 'hao');
 )SQL";
 
 class ServerExtraPagesTest : public ::testing::Test {
@@ -149,7 +150,7 @@ TEST_F(ServerExtraPagesTest, EachPageHasItsContentAndCallsTheRightBridgeMethods)
        {u"部首 <b>女</b>", u"3 画", u"《通用规范汉字表》中的字", u"+0 画", u"'女'", u"+3 画", u"'如'", u"其他汉字", u"+3 画", u"'好'"},
        {QStringLiteral("DoViewZiMD5")}},
       {"names", {{QStringLiteral("q"), QStringLiteral("好")}}, QStringLiteral("/xingming/"),
-       {u"<b>好</b> 字用于姓名", u"拼音", u"hǎo　hào", u"部首", u"女", u"笔画", u"共 6 画", u"五行", u"水", u"常用双字词",
+       {u"<b>好</b> 字用于姓名", u"拼音", u"hǎo　hào", u"部首", u"女", u"笔画", u"共 6 画", u"五行", u"水", u"双字词（取名参考）",
         u"<li>好女</li>", u"五行属水"},
        {}},
   };
@@ -163,6 +164,10 @@ TEST_F(ServerExtraPagesTest, EachPageHasItsContentAndCallsTheRightBridgeMethods)
     EXPECT_TRUE(page.contains(QStringLiteral("href=\"/Data/css/soft.css\""))) << c.Name;
     EXPECT_EQ(BridgeMethods(page), c.Methods) << c.Name;
   }
+  // 好像 is a word with 好, but 像 is no name character beside another.
+  const QString names = Text(Get({{QStringLiteral("q"), QStringLiteral("好")}}, QStringLiteral("/xingming/")));
+  EXPECT_TRUE(names.contains(QStringLiteral("<li>好人</li>")));
+  EXPECT_FALSE(names.contains(QStringLiteral("好像")));
 }
 
 TEST_F(ServerExtraPagesTest, StartPageLinksTheRadicalIndex) {
