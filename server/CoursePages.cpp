@@ -2,6 +2,8 @@
 // sandhi, and the table of all syllables; every syllable leads to its characters.
 #include <QHash>
 #include <QSet>
+#include <iterator>
+#include <utility>
 
 #include "ContentDb.h"
 #include "ContentHtml.h"
@@ -152,27 +154,35 @@ TServerResponse TContentService::OnlinePage(const TServerRequest&) {
       u" nǐhǎo 读作 níhǎo，"_s + CiLink(u"水果"_s) + u" shuǐguǒ 读作 shuíguǒ。三个上声相连时按词语分组变调。"
       "词典里的拼音标的是本调，读的时候要变调。</p>"_s;
 
-  // The syllable table: rows by initial, columns by final; a cell exists when the dictionary
-  // files characters under it.
-  QString table = u"<div class=\"sv_scroll\"><table class=\"sv_table sv_syllable_table\"><tr><th></th>"_s;
-  for (const char16_t* f : kTableFinals) table += u"<th>"_s + Esc(QString::fromUtf16(f)) + u"</th>"_s;
-  table += u"</tr>"_s;
+  // The syllable table: rows by initial, columns by final, in three parts (finals with a, o, e;
+  // with i; with u and ü) so that each fits the page; a cell exists when the dictionary files
+  // characters under it, a row only when it has a cell.
+  const std::pair<int, int> parts[] = {{0, 14}, {14, 24}, {24, int(std::size(kTableFinals))}};
+  QString table;
   int cells = 0;
-  for (const char16_t* i : kTableInitials) {
-    const QString initial = QString::fromUtf16(i);
-    table += u"<tr><th>"_s + (initial.isEmpty() ? u"—"_s : Esc(initial)) + u"</th>"_s;
-    for (const char16_t* f : kTableFinals) {
-      const QString syllable = Spell(initial, QString::fromUtf16(f));
-      if (!syllable.isEmpty() && present.contains(KeyOf(syllable))) {
-        table += u"<td>"_s + SyllableLink(syllable) + u"</td>"_s;
-        ++cells;
-      } else {
-        table += u"<td></td>"_s;
+  for (const auto& [from, to] : parts) {
+    QString rows;
+    for (const char16_t* i : kTableInitials) {
+      const QString initial = QString::fromUtf16(i);
+      QString row;
+      bool any = false;
+      for (int f = from; f < to; ++f) {
+        const QString syllable = Spell(initial, QString::fromUtf16(kTableFinals[f]));
+        if (!syllable.isEmpty() && present.contains(KeyOf(syllable))) {
+          row += u"<td>"_s + SyllableLink(syllable) + u"</td>"_s;
+          ++cells;
+          any = true;
+        } else {
+          row += u"<td></td>"_s;
+        }
       }
+      if (any) rows += u"<tr><th>"_s + (initial.isEmpty() ? u"—"_s : Esc(initial)) + u"</th>"_s + row + u"</tr>"_s;
     }
-    table += u"</tr>"_s;
+    if (rows.isEmpty()) continue;
+    table += u"<table class=\"sv_table sv_syllable_table\"><tr><th></th>"_s;
+    for (int f = from; f < to; ++f) table += u"<th>"_s + Esc(QString::fromUtf16(kTableFinals[f])) + u"</th>"_s;
+    table += u"</tr>"_s + rows + u"</table>"_s;
   }
-  table += u"</table></div>"_s;
 
   return HtmlResponse(
       Head(u"在线课程"_s) +

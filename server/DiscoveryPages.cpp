@@ -20,7 +20,7 @@ namespace {
 constexpr int kCommonChars = 3500;
 constexpr int kCommonWords = 20000;
 constexpr int kCommonIdioms = 6000;
-constexpr int kCommonPolyphones = 300;
+constexpr int kCommonPolyphones = 150;
 
 // Picks positions below ACount, distinct, ASkew > 1 favouring the front (the common entries).
 std::vector<int> Draw(std::mt19937& ARandom, int ACount, int AWanted, double ASkew) {
@@ -88,7 +88,9 @@ TServerResponse TContentService::WhPage(const TServerRequest& ARequest) {
       u"SELECT title FROM ziInfo WHERE title <> '' GROUP BY title HAVING count(*) > 1 ORDER BY min(id) LIMIT ?"_s,
       {kCommonPolyphones});
   QString poly;
-  for (int at : Draw(random, int(polyphones.size()), 4, 1.5)) {
+  int shown = 0;
+  for (int at : Draw(random, int(polyphones.size()), 10, 1.5)) {
+    if (shown == 4) break;
     const QString ch = polyphones[size_t(at)].at(0).toString();
     const QStringList readings = ZiReadings(*FDb, ch);
     QString upper = ch;
@@ -98,12 +100,14 @@ TServerResponse TContentService::WhPage(const TServerRequest& ARequest) {
         "WHERE a.title > ? AND a.title < ? ORDER BY a.id LIMIT 400"_s,
         {ch, upper});
     QString items;
+    int examples = 0;
     for (const QString& reading : readings) {
       QString example;
       for (const TContentRow& w : words) {
         const QStringList syllables = StripTags(FirstParagraph(w.at(1).toString())).split(u' ', Qt::SkipEmptyParts);
         if (syllables.value(0) == reading && syllables.size() == w.at(0).toString().toUcs4().size()) {
           example = CiLink(w.at(0).toString());
+          ++examples;
           break;
         }
       }
@@ -112,6 +116,9 @@ TServerResponse TContentService::WhPage(const TServerRequest& ARequest) {
                ScriptLink(reading, u"DoViewZiPinyins('"_s + Js(key) + u"')"_s, Esc(reading)) +
                u"</span> "_s + (example.isEmpty() ? QString() : example) + u"</li>"_s;
     }
+    // A group teaches something only when words tell its readings apart.
+    if (examples < 2) continue;
+    ++shown;
     poly += u"<div class=\"sv_poly\"><div class=\"sv_big\">"_s + ZiLink(ch) + u"</div><ul>"_s + items + u"</ul></div>"_s;
   }
 
@@ -125,7 +132,8 @@ TServerResponse TContentService::WhPage(const TServerRequest& ARequest) {
     std::map<int, QString> marked;
     for (const TContentRow& r : FDb->Select(
              u"SELECT a.title, b.jiben FROM ziInfo a INNER JOIN ziInfo_Data b ON a.id = b.id "
-             "WHERE a.pinyin = ? AND a.title <> '' ORDER BY a.id LIMIT 40"_s,
+             "WHERE a.pinyin = ? AND a.title <> '' AND instr(b.jiben, '《通用规范汉字表》') > 0 "
+             "ORDER BY a.id LIMIT 30"_s,
              {key})) {
       for (const QString& reading : ReadingsOfJiben(r.at(1).toString())) {
         if (PlainSyllable(reading).replace(u'ü', u'v').toLower() != key) continue;
@@ -151,8 +159,8 @@ TServerResponse TContentService::WhPage(const TServerRequest& ARequest) {
   items.clear();
   for (const TContentRow& r :
        FDb->Select(u"SELECT title FROM chengyuInfo ORDER BY length(title) DESC, id LIMIT 5"_s))
-    items += Li(CyLink(r.at(0).toString()) + u" <small>%1字</small>"_s.arg(CodePointCount(r.at(0).toString())));
-  if (!items.isEmpty()) records += u"<h3>字数最多的成语</h3>"_s + WordGrid(items, true);
+    items += u"<p>"_s + CyLink(r.at(0).toString()) + u" <small>%1字</small></p>"_s.arg(CodePointCount(r.at(0).toString()));
+  if (!items.isEmpty()) records += u"<h3>字数最多的成语</h3>"_s + items;
   items.clear();
   for (const TContentRow& r : FDb->Select(
            u"SELECT title, count(*) AS n FROM ziInfo WHERE title <> '' GROUP BY title ORDER BY n DESC, min(id) LIMIT 5"_s))

@@ -28,7 +28,8 @@ INSERT INTO ziInfo (id, title, pinyin, bihua, bushou) VALUES
   (26, '工', 'gong', '3', '工'), (27, '作', 'zuo', '7', '亻'), (28, '他', 'ta', '5', '亻'),
   (29, '走', 'zou', '7', '走'), (30, '很', 'hen', '9', '彳'), (31, '快', 'kuai', '7', '忄'),
   (32, '女', 'nv', '3', '女'), (33, '如', 'ru', '6', '女'), (34, '齉', 'nang', '36', '鼻'),
-  (35, '鼻', 'bi', '14', '鼻');
+  (35, '鼻', 'bi', '14', '鼻'), (36, '奻', 'nuan', '6', '女');
+UPDATE ziInfo_Data SET jiben = jiben || '<p>《通用规范汉字表》字</p>' WHERE id IN (1, 4);
 INSERT INTO ziInfo_Data (id, jiben) VALUES
   (20, '<p><b>拼音</b>：<a>xíng</a>　<a>háng</a>　<a>héng</a></p><p>《通用规范汉字表》字</p>'),
   (21, '<p><b>拼音</b>：xíng　háng　héng</p>'), (22, '<p><b>拼音</b>：xíng　háng　héng</p>'),
@@ -36,7 +37,7 @@ INSERT INTO ziInfo_Data (id, jiben) VALUES
   (26, '<p><b>拼音</b>：gōng</p>'), (27, '<p><b>拼音</b>：zuò</p>'), (28, '<p><b>拼音</b>：tā</p>'),
   (29, '<p><b>拼音</b>：zǒu</p>'), (30, '<p><b>拼音</b>：hěn</p>'), (31, '<p><b>拼音</b>：kuài</p>'),
   (32, '<p><b>拼音</b>：nǚ</p><p>《通用规范汉字表》字</p>'), (33, '<p><b>拼音</b>：rú</p><p>《通用规范汉字表》字</p>'),
-  (34, '<p><b>拼音</b>：nàng</p><p>《通用规范汉字表》字</p>'), (35, '<p><b>拼音</b>：bí</p>');
+  (34, '<p><b>拼音</b>：nàng</p><p>《通用规范汉字表》字</p>'), (35, '<p><b>拼音</b>：bí</p>'), (36, '<p><b>拼音</b>：nuán</p>');
 INSERT INTO ciInfo (id, title, pinyin) VALUES
   (20, '银行', 'yin'), (21, '行走', 'xing'), (22, '工作', 'gong'), (23, '行业', 'hang'), (24, '好女', 'hao');
 INSERT INTO ciInfo_Data (id, jiben) VALUES
@@ -127,7 +128,7 @@ TEST_F(ServerExtraPagesTest, EachPageHasItsContentAndCallsTheRightBridgeMethods)
   const TPageCase cases[] = {
       {"wh", Action("wh"), QStringLiteral("/index.php"),
        {u"随机汉字", u"换一批", u"DoViewZiMD5(", u"随机词语", u"DoViewCiTitle(", u"随机成语", u"DoViewChengyuJieshi(",
-        u"多音字", u"同音字", u"词典之最", u"笔画最多的规范汉字", u"齉", u"36画", u"字数最多的成语", u"读音最多的字",
+        u"多音字", u"同音字", u"hǎo <small>上声", u"'好'", u"hào <small>去声", u"'号'", u"词典之最", u"笔画最多的规范汉字", u"齉", u"36画", u"字数最多的成语", u"读音最多的字",
         u"DoViewZiMD5('行','884C')", u"3个读音"},
        {QStringLiteral("DoViewZiMD5"), QStringLiteral("DoViewCiTitle"), QStringLiteral("DoViewChengyuJieshi"),
         QStringLiteral("DoViewZiPinyins"), QStringLiteral("DoViewZi"), QStringLiteral("DoViewCi"),
@@ -147,7 +148,7 @@ TEST_F(ServerExtraPagesTest, EachPageHasItsContentAndCallsTheRightBridgeMethods)
        {QStringLiteral("DoViewZi"), QStringLiteral("DoViewCi"), QStringLiteral("DoViewChengyu")}},
       {"bushou 女", {{QStringLiteral("a"), QStringLiteral("bushou")}, {QStringLiteral("bs"), QStringLiteral("女")}},
        QStringLiteral("/index.php"),
-       {u"部首 <b>女</b>", u"3 画", u"《通用规范汉字表》中的字", u"+0 画", u"'女'", u"+3 画", u"'如'", u"其他汉字", u"+3 画", u"'好'"},
+       {u"部首 <b>女</b>", u"3 画", u"《通用规范汉字表》中的字", u"+0 画", u"'女'", u"+3 画", u"'好'", u"'如'", u"其他汉字", u"+3 画", u"'奻'"},
        {QStringLiteral("DoViewZiMD5")}},
       {"names", {{QStringLiteral("q"), QStringLiteral("好")}}, QStringLiteral("/xingming/"),
        {u"<b>好</b> 字用于姓名", u"拼音", u"hǎo　hào", u"部首", u"女", u"笔画", u"共 6 画", u"五行", u"水", u"双字词（取名参考）",
