@@ -150,9 +150,10 @@ TServerResponse TContentService::WhPage(const TServerRequest& ARequest) {
   // Records of the dictionary.
   QString records;
   const TContentRows most = FDb->Select(
-      u"SELECT z.title, z.bihua FROM ziInfo z INNER JOIN ziInfo_Data d ON d.id = z.id "
-      "WHERE z.title <> '' AND instr(d.jiben, '《通用规范汉字表》') > 0 "
-      "ORDER BY CAST(z.bihua AS INTEGER) DESC, z.id LIMIT 5"_s);
+      // Only the explanations of the characters with most strokes are read.
+      u"SELECT z.title, z.bihua FROM (SELECT id, title, bihua FROM ziInfo WHERE title <> '' "
+      "ORDER BY CAST(bihua AS INTEGER) DESC, id LIMIT 1000) z INNER JOIN ziInfo_Data d ON d.id = z.id "
+      "WHERE instr(d.jiben, '《通用规范汉字表》') > 0 ORDER BY CAST(z.bihua AS INTEGER) DESC, z.id LIMIT 5"_s);
   QString items;
   for (const TContentRow& r : most) items += ZiLink(r.at(0).toString()) + u"<small>%1画</small> "_s.arg(ToInt(r.at(1)));
   if (!items.isEmpty()) records += u"<h3>笔画最多的规范汉字</h3><div class=\"sv_records\">"_s + items + u"</div>"_s;
