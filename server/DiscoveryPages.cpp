@@ -50,8 +50,9 @@ TServerResponse TContentService::WhPage(const TServerRequest& ARequest) {
     return ErrorResponse(Head(u"请求有误"_s), 400, u"换一批的编号应是整数。"_s);
   if (!seeded) seed = QRandomGenerator::global()->bounded(1000000000u);
   std::mt19937 random(seed);
-  const QString next = u"<a class=\"sv_next\" href=\""_s +
-                       PageHref(u"&a=wh&seed="_s + QString::number(QRandomGenerator::global()->bounded(1000000000u))) +
+  // The next batch's seed follows from this one, so a seeded page is the same every time.
+  const quint32 nextSeed = quint32((quint64(seed) * 1103515245u + 12345u) % 1000000000u);
+  const QString next = u"<a class=\"sv_next\" href=\""_s + PageHref(u"&a=wh&seed="_s + QString::number(nextSeed)) +
                        u"\">换一批</a>"_s;
 
   // Characters: distinct titles in frequency order.

@@ -201,14 +201,14 @@ TEST_F(ServerExtraPagesTest, DiscoveryDrawIsFixedBySeedAndNewWithout) {
   };
   const TServerResponse a = page(QStringLiteral("42"));
   EXPECT_TRUE(a.Cacheable);
-  // The draws are the same; only the next link's fresh seed differs.
-  const auto draws = [](const TServerResponse& AResponse) {
-    return Text(AResponse).remove(QRegularExpression(QStringLiteral("seed=\\d+")));
-  };
-  EXPECT_EQ(draws(a), draws(page(QStringLiteral("42"))));
+  EXPECT_EQ(a.Body, page(QStringLiteral("42")).Body);
   EXPECT_FALSE(page(QString()).Cacheable);
+  // 换一批 leads to another seed.
   const QRegularExpression next(QStringLiteral("href=\"index.php\\?m=content&amp;c=soft&amp;a=wh&amp;seed=(\\d+)\">换一批"));
-  EXPECT_TRUE(next.match(Text(a)).hasMatch());
+  const QRegularExpressionMatch m = next.match(Text(a));
+  ASSERT_TRUE(m.hasMatch());
+  EXPECT_NE(m.captured(1), QStringLiteral("42"));
+  EXPECT_EQ(page(m.captured(1)).Status, 200);
   for (const char* bad : {"x", "-1", "99999999999", "1e3"}) EXPECT_EQ(page(QString::fromLatin1(bad)).Status, 400) << bad;
 }
 
