@@ -85,3 +85,9 @@ CREATE TABLE ShengCiBen (
   InsertTime REAL NOT NULL
 );
 CREATE INDEX ShengCiBen_ID ON ShengCiBen(ID);
+
+-- Five-element class (五行) of a character as name books give it, where the data has one.
+CREATE TABLE ziWuxing (
+  zi     TEXT PRIMARY KEY,
+  wuxing TEXT NOT NULL              -- 金, 木, 水, 火 or 土
+);

@@ -9,109 +9,18 @@
 #include <optional>
 
 #include "ContentDb.h"
+#include "ContentHtml.h"
 #include "ContentText.h"
 #include "ContentUrl.h"
 #include "PageText.h"
 
 using namespace Qt::Literals::StringLiterals;
+using namespace ContentHtml;
 
 namespace {
 
-enum TKind { kZi = 1, kCi = 2, kCy = 3 };
-
-// How much of a request's text a page shows back.
-constexpr int kShownChars = 100;
 // Texts longer than this cannot be part of any entry; no search is run for them.
 constexpr int kLongestSearch = 40;
-
-QString Esc(const QString& AValue) { return EscapeHtmlText(AValue); }
-QString Attr(const QString& AValue) { return EscapeHtmlAttr(AValue); }
-QString Js(const QString& AValue) { return EscapeJsStringAttr(AValue); }
-// A request's text in element text: shortened, control characters made visible, escaped.
-QString Shown(const QString& AValue) {
-  QString text = Shorten(AValue, kShownChars);
-  for (QChar& c : text)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0xFFFD);
-  return Esc(text);
-}
-
-// Trims blanks and control characters at both ends, as the program does for idioms.
-QString TrimmedQuery(const QString& AValue) {
-  qsizetype first = 0;
-  qsizetype last = AValue.size();
-  while (first < last && AValue.at(first).unicode() <= 32) ++first;
-  while (last > first && AValue.at(last - 1).unicode() <= 32) --last;
-  return AValue.mid(first, last - first).trimmed();
-}
-
-TServerResponse HtmlResponse(const QString& APage, int AStatus = 200, bool ACacheable = true) {
-  TServerResponse r;
-  r.Status = AStatus;
-  r.Body = APage.toUtf8();
-  r.Cacheable = ACacheable && AStatus == 200;
-  return r;
-}
-
-// ---- Links ---------------------------------------------------------------------------------
-
-QString ScriptLink(const QString& ATitle, const QString& ACall, const QString& ATextHtml,
-                   const QString& AClass = {}) {
-  QString link = u"<a title=\""_s + Attr(ATitle) + u'"';
-  if (!AClass.isEmpty()) link += u" class=\""_s + AClass + u'"';
-  return link + u" href=\"javascript:void(0);\" onclick=\"window.external."_s + ACall + u"\">"_s +
-         ATextHtml + u"</a>"_s;
-}
-
-QString ZiLink(const QString& AChar) {
-  return ScriptLink(AChar, u"DoViewZiMD5('"_s + Js(AChar) + u"','"_s + Js(CodeValueOf(AChar)) + u"')"_s,
-                    Esc(AChar));
-}
-QString CiLink(const QString& AWord) {
-  return ScriptLink(AWord, u"DoViewCiTitle('"_s + Js(AWord) + u"')"_s, Esc(AWord));
-}
-QString CyLink(const QString& AIdiom) {
-  return ScriptLink(AIdiom, u"DoViewChengyuJieshi('"_s + Js(AIdiom) + u"')"_s, Esc(AIdiom));
-}
-QString EntryLink(int AKind, const QString& ATitle) {
-  return AKind == kZi ? ZiLink(ATitle) : AKind == kCi ? CiLink(ATitle) : CyLink(ATitle);
-}
-// A syllable: the program's own syllable view of the kind.
-QString PinyinLink(int AKind, const QString& ASyllable) {
-  const QString method = AKind == kZi   ? u"DoViewZiPinyins"_s
-                         : AKind == kCi ? u"DoViewCipinyin"_s
-                                        : u"DoViewChengyuPinyin"_s;
-  return ScriptLink(ASyllable, method + u"('"_s + Js(ASyllable) + u"')"_s, Esc(ASyllable));
-}
-QString CallLink(const QString& ATitle, const QString& ACall) {
-  return ScriptLink(ATitle, ACall, Esc(ATitle));
-}
-QString StartLinks() {
-  return u"<p class=\"sv_start\">"_s + CallLink(u"字典首页"_s, u"DoViewZi()"_s) + u"　"_s +
-         CallLink(u"词典首页"_s, u"DoViewCi()"_s) + u"　"_s +
-         CallLink(u"成语首页"_s, u"DoViewChengyu()"_s) + u"</p>"_s;
-}
-// A relative address of another page of index.php.
-QString PageHref(const QString& AQuery) { return Attr(u"index.php?m=content&c=soft"_s + AQuery); }
-
-// ---- Blocks --------------------------------------------------------------------------------
-
-QString Box(const QString& AHeading, const QString& AMore, const QString& ABody) {
-  return u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2>"_s + AHeading +
-         u"</h2></div><div class=\"box_more\">"_s + AMore +
-         u"</div><div style=\"clear:both\"></div></div><div class=\"box_content\">"_s + ABody +
-         u"</div></div>"_s;
-}
-QString Detail(const QString& AHtml) { return u"<div class=\"article_detail\">"_s + AHtml + u"</div>"_s; }
-QString CharGrid(const QString& ALinks) {
-  return u"<div class=\"pyjs_c sv_chars\">"_s + ALinks + u"<div style=\"clear:both\"></div></div>"_s;
-}
-QString WordGrid(const QString& AItems, bool AIdioms) {
-  return (AIdioms ? u"<ul class=\"common6 sv_idioms\">"_s : u"<ul class=\"common6\">"_s) + AItems +
-         u"</ul><div style=\"clear:both\"></div>"_s;
-}
-QString Li(const QString& AHtml) { return u"<li>"_s + AHtml + u"</li>"_s; }
-
-const QString kTail = u"</body></html>"_s;
 
 // ---- Paging ----------------------------------------------------------------------------------
 
@@ -143,8 +52,6 @@ bool MakePaging(int ATotal, int APage, int ASize, TPaging& APaging) {
   return APage <= APaging.Pages;
 }
 
-int ToInt(const QVariant& AValue);
-
 // Runs ASql for page APage: its last column is count(*) OVER () and it ends in LIMIT ? OFFSET ?,
 // so one statement gives the rows and the total. False when the page lies beyond the last one.
 bool SelectPage(TContentDb& ADb, const QString& ASql, QVariantList AParams, int APage, int ASize,
@@ -173,8 +80,6 @@ QString PagerLinks(const TServerRequest& ARequest, const TPaging& APaging) {
             at(APaging.Pages) + u"\">末页</a>"_s;
   return html + u"</div>"_s;
 }
-
-int ToInt(const QVariant& AValue) { return static_cast<int>(AValue.toLongLong()); }
 
 const QString kZiByTitle =
     u"SELECT a.id, a.title, a.pinyin, a.bihua, a.bushou, b.jiben, b.xiangxi FROM ziInfo a "
@@ -224,18 +129,6 @@ QString TContentService::Head(const QString& ATitle) const {
          Attr(FBasePath + u"/Data/css/soft.css"_s) + u"\" ></head><body>"_s;
 }
 
-namespace {
-
-TServerResponse ErrorResponse(const QString& AHead, int AStatus, const QString& AMessage) {
-  const QString heading = AStatus == 404   ? u"<b>404</b> 页面不存在"_s
-                          : AStatus == 400 ? u"<b>400</b> 请求有误"_s
-                                           : u"<b>%1</b> 服务器出错"_s.arg(AStatus);
-  const QString body = Detail(u"<p class=\"sv_message\">"_s + Esc(AMessage) + u"</p>"_s + StartLinks());
-  return HtmlResponse(AHead + Box(heading, QString(), body) + kTail, AStatus, false);
-}
-
-}  // namespace
-
 TServerResponse TContentService::Handle(const TServerRequest& ARequest) {
   try {
     if (ARequest.Path == FBasePath + u"/go.php"_s) return Go(ARequest);
@@ -272,6 +165,7 @@ TServerResponse TContentService::Dispatch(const TServerRequest& ARequest) {
       {u"wh"_s, &TContentService::WhPage},
       {u"tool"_s, &TContentService::ToolPage},
       {u"online"_s, &TContentService::OnlinePage},
+      {u"bushou"_s, &TContentService::BushouPage},
   };
   const auto notFound = [this] {
     return ErrorResponse(Head(u"页面不存在"_s), 404, u"没有这个页面。请从下面的首页重新开始查找。"_s);
@@ -282,7 +176,7 @@ TServerResponse TContentService::Dispatch(const TServerRequest& ARequest) {
   return (this->*(it->second))(ARequest);
 }
 
-// ---- Redirect and names page -----------------------------------------------------------------
+// ---- Redirect (the names page: NamesPage.cpp) -----------------------------------------------------------------
 
 TServerResponse TContentService::Go(const TServerRequest& ARequest) {
   const QString url = ARequest.Param(u"url"_s);
@@ -310,27 +204,6 @@ TServerResponse TContentService::Go(const TServerRequest& ARequest) {
                                    302, false);
   r.Headers.append({QByteArrayLiteral("Location"), location.toUtf8()});
   return r;
-}
-
-TServerResponse TContentService::NamesPage(const TServerRequest& ARequest) {
-  const QString ch = ARequest.Param(u"q"_s).trimmed();
-  if (!IsEntryChar(ch))
-    return ErrorResponse(Head(u"请求有误"_s), 400, u"请给出一个汉字。"_s);
-  const TContentRows rows = FDb->Select(kZiByTitle, {ch});
-  if (rows.empty()) return NotFound(kZi, ch);
-  const TContentRow& row = rows.front();
-  const QString jiben = row.at(5).toString();
-  QString body;
-  for (const QString& marker : {u"拼音"_s, u"部首"_s, u"结构"_s, u"繁体"_s, u"简体"_s}) {
-    const QString p = ParagraphWith(jiben, marker);
-    if (!p.isEmpty()) body += StripLinks(p);
-  }
-  if (body.isEmpty())
-    body = u"<p><b>笔画</b>：%1　<b>部首</b>：%2</p>"_s.arg(Esc(row.at(3).toString()), Esc(row.at(4).toString()));
-  body += u"<p class=\"sv_note\">取名用字，宜读音响亮、字义美好、笔画适中。“%1”共 %2 画。</p>"_s.arg(
-      Esc(ch), Esc(row.at(3).toString()));
-  return HtmlResponse(Head(ch + u" 在姓名中"_s) +
-                      Box(u"<b>"_s + Esc(ch) + u"</b> 字用于姓名"_s, QString(), Detail(body)) + kTail);
 }
 
 // ---- Start pages -----------------------------------------------------------------------------
@@ -370,6 +243,8 @@ TServerResponse TContentService::StartPage(const TServerRequest&) {
       Head(u"字典"_s) +
       Box(u"按<b>拼音字母</b>查字"_s, QString(), Detail(LetterGrid(u"list_zi"_s))) +
       Box(u"按<b>笔画</b>查字"_s, QString(), Detail(StrokeGrid())) +
+      Box(u"按<b>部首</b>查字"_s, QString(),
+          Detail(u"<p><a href=\""_s + PageHref(u"&a=bushou"_s) + u"\">部首目录</a>：先找部首，再按剩余笔画找字。</p>"_s)) +
       Box(u"<b>常用汉字</b>"_s, u"按使用频率排列"_s, CharGrid(chars)) + kTail;
   return HtmlResponse(page);
 }
@@ -446,34 +321,6 @@ TServerResponse TContentService::WelcomePage(const TServerRequest&) {
                        Box(u"按<b>拼音字母</b>查字"_s, QString(), Detail(LetterGrid(u"list_zi"_s))) + kTail;
   // Changes with the date, so no HTTP cache may keep it.
   return HtmlResponse(page, 200, false);
-}
-
-TServerResponse TContentService::WhPage(const TServerRequest&) {
-  const TContentRows rows = FDb->Select(u"SELECT title FROM chengyuInfo ORDER BY id LIMIT 24"_s);
-  QString items;
-  for (const TContentRow& r : rows) items += Li(CyLink(r.at(0).toString()));
-  return HtmlResponse(
-      Head(u"万花筒"_s) +
-      Box(u"<b>万花筒</b>"_s, QString(),
-          Detail(u"<p>万花筒收集汉字、词语和成语里的趣味知识，内容正在整理中。先到词典里逛逛吧：</p>"_s +
-                 StartLinks())) +
-      Box(u"大家常查的成语"_s, QString(), WordGrid(items, true)) + kTail);
-}
-
-TServerResponse TContentService::ToolPage(const TServerRequest&) {
-  return HtmlResponse(Head(u"实用工具"_s) +
-                      Box(u"<b>实用工具</b>"_s, QString(),
-                          Detail(u"<p>更多查字工具正在准备中。现在可以按拼音字母或笔画查字：</p>"_s + StartLinks())) +
-                      Box(u"按<b>拼音字母</b>查字"_s, QString(), Detail(LetterGrid(u"list_zi"_s))) +
-                      Box(u"按<b>笔画</b>查字"_s, QString(), Detail(StrokeGrid())) + kTail);
-}
-
-TServerResponse TContentService::OnlinePage(const TServerRequest&) {
-  return HtmlResponse(Head(u"在线课程"_s) +
-                      Box(u"<b>在线课程</b>"_s, QString(),
-                          Detail(u"<p>在线课程正在准备中，敬请期待。</p><p>学习汉字，不妨从词典的首页开始：</p>"_s +
-                                 StartLinks())) +
-                      kTail);
 }
 
 // ---- Characters ------------------------------------------------------------------------------

@@ -69,9 +69,12 @@ class TContentService : public IServerService {
   TServerResponse ListCyPage(const TServerRequest& ARequest);
   TServerResponse CyShowPage(const TServerRequest& ARequest);
   TServerResponse CyBaohanPage(const TServerRequest& ARequest);
+  // The side tabs, the radical index and the names page live in files of their own
+  // (DiscoveryPages, ToolPages, CoursePages, RadicalIndex, NamesPage).
   TServerResponse WhPage(const TServerRequest& ARequest);
   TServerResponse ToolPage(const TServerRequest& ARequest);
   TServerResponse OnlinePage(const TServerRequest& ARequest);
+  TServerResponse BushouPage(const TServerRequest& ARequest);
 
   // Page pieces that need the database or the base address.
   TServerResponse BihuaPage(const TServerRequest& ARequest, int ABihua);

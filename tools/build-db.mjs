@@ -23,6 +23,7 @@ import { Tally } from './lib/repair.mjs';
 import { loadPackages } from './lib/sources.mjs';
 import { SqlWriter, sqlText } from './lib/sqlwriter.mjs';
 import { loadUnihan, versionOf } from './lib/unihan.mjs';
+import { writeZiWuxing } from './lib/wuxing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -94,6 +95,7 @@ async function main() {
   const db = new SqlWriter(tmp, args.sqlite3);
   try {
     await writeContent(db, schema, chars, words, idioms, index, refs);
+    step(`five elements of ${await writeZiWuxing(db, pkg.cnchar, chars)} characters`);
     await carryOverUserTables(db, out, args.sqlite3);
     await db.close();
     fs.renameSync(tmp, out);

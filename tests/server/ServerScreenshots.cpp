@@ -69,6 +69,15 @@ int main(int argc, char** argv) {
       {"list-ci-y-50", "a=list_ci&zimu=Y&page=50"},
       {"ci-baohan-de", "a=ci_baohan&unicode=7684"},
       {"notfound-long", "a=ci_show&q=%E5%A5%BD%E5%A5%BD%E5%AD%A6%E4%B9%A0%E5%A4%A9%E5%A4%A9%E5%90%91%E4%B8%8A%E5%95%8A"},
+      {"wh", "a=wh&seed=7"},
+      {"online", "a=online"},
+      {"tool-zhuyin", "a=tool&t=zhuyin&text=%E6%88%91%E5%9C%A8%E9%93%B6%E8%A1%8C%E5%B7%A5%E4%BD%9C%EF%BC%8C%E4%BB%96%E8%A1%8C%E8%B5%B0%E5%BE%88%E5%BF%AB%E3%80%82"},
+      {"tool-jianfan", "a=tool&t=jianfan&conv=s2t&text=%E5%A4%B4%E5%8F%91%E7%9A%84%E5%8F%91%E5%B1%95"},
+      {"tool-bihua", "a=tool&t=bihua&text=%E5%A5%BD%E5%AD%A6"},
+      {"bushou", "a=bushou"},
+      {"bushou-nv", "a=bushou&bs=%E5%A5%B3"},
+      // A path of its own: the names page.
+      {"names-hao", "/xingming/?q=%E5%A5%BD"},
   };
   QWebEngineView view;
   view.resize(600, height);
@@ -76,8 +85,14 @@ int main(int argc, char** argv) {
   view.show();
   for (const auto& [name, query] : shots) {
     TServerRequest r;
-    r.Path = QUrl::fromLocalFile(out).path() + QStringLiteral("/index.php");
-    r.Query = ParseQuery(QStringLiteral("m=content&c=soft&") + QString::fromLatin1(query));
+    const QString q = QString::fromLatin1(query);
+    if (q.startsWith(u'/')) {
+      r.Path = QUrl::fromLocalFile(out).path() + q.section(u'?', 0, 0);
+      r.Query = ParseQuery(q.section(u'?', 1));
+    } else {
+      r.Path = QUrl::fromLocalFile(out).path() + QStringLiteral("/index.php");
+      r.Query = ParseQuery(QStringLiteral("m=content&c=soft&") + q);
+    }
     service.Handle(r);  // the first call opens the connection and fills the page cache
     QElapsedTimer timer;
     timer.start();

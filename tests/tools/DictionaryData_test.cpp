@@ -336,6 +336,20 @@ TEST_F(DictionaryData, CountsAreInTheExpectedRanges) {
   }
 }
 
+TEST_F(DictionaryData, FiveElementClassesOfNameCharacters) {
+  // cnchar-info classes about 6,900 characters; each row one of the five, each a character
+  // of the dictionary.
+  const int n = FDb->Scalar("SELECT COUNT(*) FROM ziWuxing").toInt();
+  EXPECT_GE(n, 6500);
+  EXPECT_LE(n, 7500);
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(*) FROM ziWuxing WHERE wuxing NOT IN ('金', '木', '水', '火', '土')"),
+            QStringLiteral("0"));
+  EXPECT_EQ(FDb->Scalar("SELECT COUNT(*) FROM ziWuxing WHERE zi NOT IN (SELECT title FROM ziInfo)"), QStringLiteral("0"));
+  for (const char* element : {"金", "木", "水", "火", "土"})
+    EXPECT_EQ(FDb->Scalar("SELECT wuxing FROM ziWuxing WHERE zi = ?", {QString::fromUtf8(element)}),
+              QString::fromUtf8(element));
+}
+
 TEST_F(DictionaryData, KnownEntries) {
   {
     const auto rows = CharRows(QStringLiteral("好"));
