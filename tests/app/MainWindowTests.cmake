@@ -24,3 +24,7 @@ mervolite_add_test(NAME test_UFrmMain
 mervolite_add_test(NAME test_UsageReport
   SOURCES UsageReport_test.cpp
   LIBS mv_appui mv_apptestsupport)
+
+mervolite_add_test(NAME test_HostileServer
+  SOURCES HostileServer_test.cpp
+  LIBS mv_appui mv_apptestsupport)
