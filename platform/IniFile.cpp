@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <string>
 
@@ -19,11 +20,19 @@ struct TIniFile::TImpl {
 TIniFile::TIniFile(const QString& AFileName)
     : FFileName(AFileName), FImpl(std::make_unique<TImpl>()) {
   FImpl->Ini.SetSpaces(false);
+  // Only a file is read; a folder in its place is no settings file, and no file replaces it.
+  if (!QFileInfo(AFileName).isFile()) return;
   QFile file(AFileName);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray data = file.readAll();
-    FImpl->Ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+  if (!file.open(QIODevice::ReadOnly)) {
+    FReadWhole = false;
+    return;
   }
+  const QByteArray data = file.readAll();
+  // The parser stops at a NUL byte; whatever follows it would be lost on the next write.
+  if (file.error() != QFileDevice::NoError || data.contains('\0') ||
+      (file.size() > 0 && data.size() != file.size()))
+    FReadWhole = false;
+  if (FImpl->Ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) FReadWhole = false;
 }
 
 TIniFile::~TIniFile() = default;

@@ -18,6 +18,10 @@ class TIniFile {
   TIniFile& operator=(const TIniFile&) = delete;
 
   QString FileName() const { return FFileName; }
+  // False when the file exists but could not be read whole (unreadable, a read error, an
+  // embedded NUL byte, not INI text): memory then holds only part of it, or nothing, and
+  // writing it back would lose the rest.
+  bool ReadWhole() const { return FReadWhole; }
 
   bool SectionExists(const QString& ASection) const;
   bool ValueExists(const QString& ASection, const QString& AKey) const;
@@ -38,5 +42,6 @@ class TIniFile {
  private:
   struct TImpl;
   QString FFileName;
+  bool FReadWhole = true;
   std::unique_ptr<TImpl> FImpl;
 };
