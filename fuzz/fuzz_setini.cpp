@@ -1,47 +1,31 @@
-// The set.ini reader: any bytes as set.ini. Loading never fails; a file read whole keeps the
-// settings' values through a save and a second load.
-#include <unistd.h>
-
+// The set.ini reader: any bytes as set.ini. Reading never fails; a text taken whole keeps the
+// settings' values through a save and a second read. In memory: a file per input would make
+// the file system, not the reader, the thing measured.
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <cstdlib>
 
 #include "FuzzCheck.h"
 #include "IniFile.h"
 #include "UIni.h"
 
-namespace {
-QString Folder() {
-  static const QString folder = [] {
-    QByteArray tmpl = QDir::tempPath().toUtf8() + "/mervolite-fuzz-ini-XXXXXX";
-    return QString::fromUtf8(::mkdtemp(tmpl.data()));
-  }();
-  return folder;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-  const QString path = Folder() + QStringLiteral("/set.ini");
-  {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-    file.write(reinterpret_cast<const char*>(AData), static_cast<qint64>(ASize));
-  }
+  const QByteArray data(reinterpret_cast<const char*>(AData), static_cast<qsizetype>(ASize));
+  TIniFile ini(QStringLiteral("/nonexistent/set.ini"));
+  ini.LoadFromData(data);
   TIniOptions options;
-  options.LoadFromFile(path);
-  TIniFile ini(path);
-  const bool whole = ini.ReadWhole();
-  FUZZ_CHECK(whole == !QByteArray::fromRawData(reinterpret_cast<const char*>(AData),
-                                              static_cast<qsizetype>(ASize)).contains('\0'));
-  if (!whole) return 0;
+  options.LoadSettings(&ini);
+  if (data.contains('\0')) FUZZ_CHECK(!ini.ReadWhole());
+  if (!ini.ReadWhole()) return 0;
   options.SaveSettings(&ini);
-  if (!ini.UpdateFile()) return 0;
-  TIniOptions again;
-  again.LoadFromFile(path);
-  FUZZ_CHECK(again.UseTobrelU() == options.UseTobrelU());
-  FUZZ_CHECK(again.UseTobrelP() == options.UseTobrelP());
-  FUZZ_CHECK(again.UpdateUseCount() == options.UpdateUseCount());
-  FUZZ_CHECK(again.UpdateParentID() == options.UpdateParentID());
+  TIniFile again(QStringLiteral("/nonexistent/set.ini"));
+  again.LoadFromData(ini.Text());
+  FUZZ_CHECK(again.ReadWhole());
+  TIniOptions reread;
+  reread.LoadSettings(&again);
+  FUZZ_CHECK(reread.UseTobrelU() == options.UseTobrelU());
+  FUZZ_CHECK(reread.UseTobrelP() == options.UseTobrelP());
+  FUZZ_CHECK(reread.UpdateUseCount() == options.UpdateUseCount());
+  FUZZ_CHECK(reread.UpdateParentID() == options.UpdateParentID());
+  FUZZ_CHECK(reread.ServerContent() == options.ServerContent());
+  FUZZ_CHECK(reread.ServerUpdate() == options.ServerUpdate());
   return 0;
 }
