@@ -1,9 +1,11 @@
 #include "ContentUrl.h"
 
+#include <QDir>
 #include <QUrl>
 #include <array>
 #include <utility>
 
+#include "SystemCtrl.h"
 #include "UIni.h"
 
 namespace {
@@ -128,3 +130,29 @@ QString ContentServerBase() {
 QString UpdateServerBase() { return IniOptions.ServerUpdate().trimmed(); }
 
 bool UpdateServerConfigured() { return !UpdateServerBase().isEmpty(); }
+
+namespace {
+// The port an address of that scheme means when it names none.
+int EffectivePort(const QUrl& AUrl) {
+  const QString scheme = AUrl.scheme().toLower();
+  return AUrl.port(scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1);
+}
+}  // namespace
+
+bool IsTrustedPageUrl(const QUrl& AUrl) {
+  if (!AUrl.isValid()) return false;
+  const QString scheme = AUrl.scheme().toLower();
+  // Composed pages (the browser's private scheme).
+  if (scheme == u"mvpage") return true;
+  if (scheme == u"file") {
+    if (!AUrl.host().isEmpty()) return false;
+    const QString path = QDir::cleanPath(AUrl.toLocalFile());
+    const QString dir = QDir::cleanPath(GetAppDir());
+    return !path.isEmpty() && path.startsWith(dir + u'/');
+  }
+  if (scheme != u"http" && scheme != u"https") return false;
+  const QUrl base(ContentServerBase(), QUrl::TolerantMode);
+  return base.isValid() && base.scheme().compare(scheme, Qt::CaseInsensitive) == 0 &&
+         !base.host().isEmpty() && base.host().compare(AUrl.host(), Qt::CaseInsensitive) == 0 &&
+         EffectivePort(base) == EffectivePort(AUrl);
+}

@@ -78,5 +78,12 @@ bool UpdateServerConfigured();
 QString EmbeddedContentBase();
 void SetEmbeddedContentBase(const QString& ABase);
 
+// Whether a page at `AUrl` is one of the program's own: a composed page, a file of the
+// application directory, or a page of the content server's origin (scheme, host and port of
+// ContentServerBase(), read at each call). Only such pages may be shown in the dictionary
+// browsers and reach window.external.
+class QUrl;
+bool IsTrustedPageUrl(const QUrl& AUrl);
+
 // Percent-encodes `AValue` as UTF-8 for use as one query value.
 QString EncodeUrlValue(const QString& AValue);

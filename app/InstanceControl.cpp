@@ -1,8 +1,15 @@
 #include "InstanceControl.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QStandardPaths>
+#include <QThread>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -10,6 +17,7 @@
 #include <QWidget>
 
 #include "ProcessServices.h"
+#include "SystemCtrl.h"
 
 // Off unless enabled (QT_LOGGING_RULES="mervolite.startup.info=true").
 Q_LOGGING_CATEGORY(lcStartup, "mervolite.startup", QtWarningMsg)
@@ -39,16 +47,81 @@ bool IsOtherInstanceRunning(const QString& AExeName) {
   return count >= 2;
 }
 
+namespace {
+// A folder that is the user's own and that nobody else may enter.
+bool IsPrivateFolder(const QString& APath) {
+  struct stat st {};
+  if (APath.isEmpty() || ::lstat(QFile::encodeName(APath).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+}  // namespace
+
+QString InstanceFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (IsPrivateFolder(runtime)) return QDir::cleanPath(runtime);
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (cache.isEmpty()) return QString();
+  const QString own = QDir::cleanPath(cache + QStringLiteral("/mervolite"));
+  QDir().mkpath(cache);
+  ::mkdir(QFile::encodeName(own).constData(), 0700);
+  // Made by us or earlier by the user: it must be private now, or it is not used.
+  struct stat st {};
+  if (::lstat(QFile::encodeName(own).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+    ::chmod(QFile::encodeName(own).constData(), 0700);
+  return IsPrivateFolder(own) ? own : QString();
+}
+
 QString InstanceServerName() {
-  return QStringLiteral("mervolite-%1").arg(static_cast<qulonglong>(::getuid()));
+  const QString folder = InstanceFolder();
+  if (folder.isEmpty()) return QString();
+  return folder + u'/' + QString::fromLatin1(kInstanceSocketName);
+}
+
+bool TakeInstanceLock() {
+  static int held = -1;
+  if (held >= 0) return true;
+  const QString folder = InstanceFolder();
+  if (folder.isEmpty()) return false;
+  const QByteArray path = QFile::encodeName(folder + QStringLiteral("/mervolite-instance.lock"));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  held = fd;  // kept open: the lock lasts as long as the process
+  return true;
+}
+
+TStartRole ResolveStartTie(TStartRole ARole, const QString& AExeFileName) {
+  const bool installed = AExeFileName.compare(QString::fromUtf16(Mervolite::kInstalledExeName),
+                                              Qt::CaseInsensitive) == 0;
+  if (ARole == TStartRole::Normal) {
+    if (installed) TakeInstanceLock();
+    return ARole;
+  }
+  if (ARole == TStartRole::SecondStart && installed && TakeInstanceLock()) {
+    qCInfo(lcStartup) << "another start counted, but no instance holds the lock: this is the instance";
+    return TStartRole::Normal;
+  }
+  return ARole;
 }
 
 bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs) {
+  const QString name = InstanceServerName();
+  if (name.isEmpty()) return false;
   QLocalSocket socket;
-  socket.connectToServer(InstanceServerName());
-  if (!socket.waitForConnected(ATimeoutMs)) {
-    qCInfo(lcStartup) << "no running instance answers:" << socket.errorString();
-    return false;
+  // An instance that is still starting may not listen yet: ask again until the time is up.
+  const QDeadlineTimer deadline(ATimeoutMs);
+  for (;;) {
+    socket.connectToServer(name);
+    if (socket.waitForConnected(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) break;
+    if (deadline.hasExpired()) {
+      qCInfo(lcStartup) << "no running instance answers:" << socket.errorString();
+      return false;
+    }
+    socket.abort();
+    QThread::msleep(100);
   }
   socket.write(kActivate + ACaption.toUtf8() + '\n');
   if (!socket.waitForBytesWritten(ATimeoutMs)) return false;
@@ -72,8 +145,13 @@ TInstanceServer::~TInstanceServer() = default;
 bool TInstanceServer::Listen() {
   // Only reached when no other instance of this user runs, so a socket file left in place
   // belongs to a dead one.
-  QLocalServer::removeServer(InstanceServerName());
-  if (!FServer->listen(InstanceServerName())) {
+  const QString name = InstanceServerName();
+  if (name.isEmpty()) {
+    qCWarning(lcStartup) << "no private folder for the instance socket";
+    return false;
+  }
+  QLocalServer::removeServer(name);
+  if (!FServer->listen(name)) {
     qCWarning(lcStartup) << "cannot listen for other starts:" << FServer->errorString();
     return false;
   }
@@ -106,6 +184,7 @@ bool TInstanceServer::ActivateWindow(const QString& ACaption) {
   QWidget* target = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isWindow() || w->windowTitle() != ACaption) continue;
+    if (w->objectName() != u"FrmMain" && w->objectName() != u"FrmMini") continue;
     if (w->isVisible()) {
       target = w;
       break;

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include "Startup.h"
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -19,13 +21,32 @@ Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 // part or the whole name equal to it, ignoring ASCII case. The caller is one of them.
 bool IsOtherInstanceRunning(const QString& AExeName);
 
-// Name of the local socket of this user's running instance.
+// The user's private folder for the instance socket and lock: $XDG_RUNTIME_DIR when it is a
+// folder of the user's that nobody else may enter, else ~/.cache/mervolite (created 0700;
+// refused when it is not the user's own). Empty when there is none.
+QString InstanceFolder();
+// Full path of the local socket of this user's running instance (in InstanceFolder()).
 QString InstanceServerName();
+// File name of that socket inside the folder.
+inline constexpr char kInstanceSocketName[] = "mervolite-instance";
 
-// Asks the running instance to restore, raise and activate its top-level window captioned
-// `ACaption`. Returns true when the instance found such a window; false when it did not, or
-// no instance answered within `ATimeoutMs`. Creates no window; needs no application object.
-bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs = 3000);
+// Takes the user's instance lock for the rest of the process (a lock file in
+// InstanceFolder(), released when the process ends). Of several starts, exactly one gets
+// it; true for that one, and again for later calls in it. False when another process holds it
+// or there is no folder for it.
+bool TakeInstanceLock();
+
+// Breaks the tie of two starts at the same moment, which count each other: a SecondStart whose
+// running file is the installed executable and that gets the instance lock is the instance
+// after all (Normal). A Normal start takes the lock so that later starts see it. Other roles
+// pass unchanged.
+TStartRole ResolveStartTie(TStartRole ARole, const QString& AExeFileName);
+
+// Asks the running instance to restore, raise and activate its main window (or its mini
+// window while that is the one in use). Returns true when the instance did; false when it
+// has no such window, or no instance answered within `ATimeoutMs` (an instance that is still
+// starting is asked again until then). Creates no window; needs no application object.
+bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs = 5000);
 
 // The running instance's side: answers activation requests on the UI thread. Owned by the
 // normal start for the whole run; UI thread only.
@@ -39,8 +60,9 @@ class TInstanceServer : public QObject {
   // false when the socket cannot be created; the program then runs without it.
   bool Listen();
 
-  // Restores, raises and activates the top-level window captioned `ACaption`, preferring a
-  // visible one. Returns false when there is none.
+  // Restores, raises and activates the main or the mini window (object names FrmMain and
+  // FrmMini) captioned `ACaption`, preferring a visible one; no other window, whatever its
+  // caption. Returns false when there is none.
   static bool ActivateWindow(const QString& ACaption);
 
  private:

@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include "Dialogs.h"
+#include "Errors.h"
 #include "InstanceControl.h"
+#include "SqliteDb.h"
 #include "SystemCtrl.h"
 
 TStartRole DecideStartRole(const QString& AExeFileName) {
@@ -50,3 +52,19 @@ int RunSecondStart(int& AArgc, char** AArgv) {
 }
 
 void MakeSideWindow(QWidget* AWindow) { AWindow->setAttribute(Qt::WA_QuitOnClose, false); }
+
+QString CheckDictionaryFile(const QString& APath) {
+  const QString message = QStringLiteral("找不到词典文件，或者无法读取：\n%1\n\n程序将退出。请重新安装墨言通。").arg(APath);
+  const QFileInfo info(APath);
+  if (!info.isFile() || !info.isReadable()) return message;
+  try {
+    TSqlConnection con(APath);
+    TSqlQuery query(con);
+    query.Open(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE name = 'ziInfo'"));
+    if (query.FieldByName(QStringLiteral("n")).AsInteger() == 0) return message;
+  } catch (const EMervoliteError& e) {
+    qCInfo(lcStartup) << "dictionary cannot be read:" << e.Message();
+    return message;
+  }
+  return QString();
+}

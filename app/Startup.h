@@ -33,3 +33,7 @@ int RunSecondStart(int& AArgc, char** AArgv);
 // one does not end the run, and one left open does not keep the run going once the main or
 // the mini window has closed.
 void MakeSideWindow(QWidget* AWindow);
+
+// The dictionary check of a normal start: empty text when `APath` is a database that can be
+// read, else the message to show (naming the file). Creates nothing.
+QString CheckDictionaryFile(const QString& APath);

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "ContentUrl.h"
 #include "Dialogs.h"
@@ -29,6 +30,7 @@
 #include "UIni.h"
 #include "UMervoliteData.h"
 #include "UZiFrame.h"
+#include "UsageReport.h"
 #include "WebBrowser.h"
 
 TFrmMain* FrmMain = nullptr;
@@ -110,7 +112,9 @@ TFrmMain::TFrmMain(QWidget* AParent) : QWidget(AParent) {
 TFrmMain::~TFrmMain() {
   // A worker still running when the program ends is stopped; it must not outlive its windows.
   if (FUpdateThread) FUpdateThread->Shutdown();
-  // FormDestroy: release the probe client. Controllers go before the controls they borrow.
+  // FormDestroy: stop a report still in flight, release the probe client. Controllers go
+  // before the controls they borrow.
+  FUsageReport.reset();
   FHttp.reset();
   FChengyu.reset();
   FCi.reset();
@@ -452,10 +456,7 @@ void TFrmMain::FormCreate() {
   lvCiHistory->setGridSize(QSize(76, 30));
 
   // Without an update server nothing is reported.
-  if (!UpdateServerBase().isEmpty() && SendUsageReport(IniOptions.UpdateUseCount(), IniOptions.UpdateParentID())) {
-    IniOptions.SetUpdateUseCount(IniOptions.UpdateUseCount() + 1);
-    IniOptions.SaveToFile(settings);
-  }
+  if (!UpdateServerBase().isEmpty()) SendUsageReport(IniOptions.UpdateUseCount(), IniOptions.UpdateParentID());
 
   FHttp = std::make_unique<THttpClient>();
   pagectrl->setCurrentWidget(ts_zi);
@@ -487,14 +488,15 @@ void TFrmMain::FormCreate() {
 
 TCheckUpdateThread* TFrmMain::UpdateThread() const { return FUpdateThread.data(); }
 
-bool TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
-  try {
-    THttpClient client;
-    const QString body = QString::fromUtf8(client.Get(UsageReportUrl(AUseCount, AParentID)));
-    return body.toUpper().contains(QStringLiteral("OK"));
-  } catch (const EMervoliteError&) {
-    return false;  // no connection, a timeout, an error status: the start is not counted
-  }
+void TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
+  const QString settings = GetAppDir() + QString::fromLatin1(kSettingsFile);
+  FUsageReport = std::make_unique<TUsageReport>(UsageReportUrl(AUseCount, AParentID), [settings](bool AConfirmed) {
+    if (!AConfirmed) return;
+    // The count stops at the largest value it can hold.
+    if (IniOptions.UpdateUseCount() < std::numeric_limits<int>::max())
+      IniOptions.SetUpdateUseCount(IniOptions.UpdateUseCount() + 1);
+    IniOptions.SaveToFile(settings);
+  });
 }
 
 bool TFrmMain::Online(const QString& AUrl) {

@@ -38,6 +38,7 @@ class TWebBrowser;
 class TSkinForm;
 class TLinkLabel;
 class TLinkImage;
+class TUsageReport;
 class QEvent;
 class QShowEvent;
 
@@ -66,6 +67,8 @@ class TFrmMain : public QWidget {
   TSqlConnection& Con2() const { return *con2; }
   TSqlConnection& Con3() const { return *con3; }
   TSkinForm* Skin() const { return spdynmcsknfrm1; }
+  // The usage report of this start (sent in the background), or null when none was sent.
+  TUsageReport* UsageReport() const { return FUsageReport.get(); }
 
   // Event handlers, public so the keyboard, the skin and tests reach them the same way.
   void btnSearchClick();
@@ -141,9 +144,9 @@ class TFrmMain : public QWidget {
   void FormCreate();
   void FormShow();
   bool edtsearchKeyDown(int AKey);
-  // Sends the usage report with the use count and parent id; true only when the update
-  // server's answer contains "OK" in any case. Never throws.
-  bool SendUsageReport(int AUseCount, int AParentID);
+  // Starts the usage report with the use count and parent id; once the update server's answer
+  // contains "OK" in any case, the start is counted and saved.
+  void SendUsageReport(int AUseCount, int AParentID);
   // Navigates `ABrowser` to `AUrl` once: the first call sets its loaded flag (Tag) to 1.
   static void NavigateFirstTime(TWebBrowser* ABrowser, const QString& AUrl);
   void ConfirmClearHistory(const std::function<void()>& AClear);
@@ -157,6 +160,7 @@ class TFrmMain : public QWidget {
   std::unique_ptr<TZiFrame> FZi;
   std::unique_ptr<TCiFrame> FCi;
   std::unique_ptr<TChengyuFrame> FChengyu;
+  std::unique_ptr<TUsageReport> FUsageReport;
   // Started at the end of FormCreate; it frees itself when its run ends, which clears this.
   QPointer<TCheckUpdateThread> FUpdateThread;
 };

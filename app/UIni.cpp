@@ -1,6 +1,7 @@
 #include "UIni.h"
 
 #include <QFileInfo>
+#include <utility>
 
 #include "IniFile.h"
 
@@ -46,6 +47,12 @@ void TIniOptions::LoadFromFile(const QString& FileName) {
 
 bool TIniOptions::SaveToFile(const QString& FileName) const {
   TIniFile ini(FileName);
+  if (!ini.ReadWhole()) {
+    static bool reported = false;
+    if (std::exchange(reported, true)) return false;
+    throw ESettingsError(
+        QStringLiteral("无法完整读取设置文件 %1，为免丢失其中的内容，本次未保存设置。").arg(FileName));
+  }
   SaveSettings(&ini);
   return ini.UpdateFile();
 }

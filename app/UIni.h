@@ -22,7 +22,15 @@
 
 #include <QString>
 
+#include "Errors.h"
+
 class TIniFile;
+
+// set.ini exists but could not be read whole, so it was not saved over.
+class ESettingsError : public EMervoliteError {
+ public:
+  using EMervoliteError::EMervoliteError;
+};
 
 namespace Mervolite {
 // Where `mervolite-server` listens by default: the content server when set.ini names none and
@@ -49,8 +57,9 @@ class TIniOptions {
   // LoadSettings from `FileName` when that file exists; otherwise nothing changes.
   void LoadFromFile(const QString& FileName);
   // Writes the four values into `FileName` (created when missing), keeping every other
-  // section, key and comment of the file. Returns false when the file cannot be written;
-  // never throws, so a failed save cannot stop the caller.
+  // section, key and comment of the file. Returns false when the file cannot be written.
+  // A file that exists but cannot be read whole is left untouched: that raises ESettingsError
+  // the first time in a run (for the general error display), later times it returns false.
   bool SaveToFile(const QString& FileName) const;
 
   QString UseTobrelU() const { return FUseTobrelU; }

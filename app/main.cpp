@@ -7,6 +7,9 @@
 #include "AppWindows.h"
 #include "Dialogs.h"
 #include "EmbeddedServer.h"
+#ifdef MERVOLITE_TEST_HOOKS
+#include "DialogsTestHooks.h"
+#endif
 #include "InstanceControl.h"
 #include "MervoliteApplication.h"
 #include "Startup.h"
@@ -16,9 +19,13 @@
 
 int main(int argc, char** argv) {
   // The settings object (IniOptions) already exists: it is constructed before main().
+#ifdef MERVOLITE_TEST_HOOKS
+  // Test builds only: message boxes answered from the environment.
   InstallAutoAnswerFromEnvironment();
+#endif
 
-  switch (DecideStartRole(QFileInfo(GetAppExeName()).fileName())) {
+  const QString exeFileName = QFileInfo(GetAppExeName()).fileName();
+  switch (ResolveStartTie(DecideStartRole(exeFileName), exeFileName)) {
     case TStartRole::Quit: return 0;
     case TStartRole::Replacement: return RunReplacement(argc, argv);
     case TStartRole::SecondStart: return RunSecondStart(argc, argv);
@@ -30,6 +37,14 @@ int main(int argc, char** argv) {
   TMervoliteApplication app(argc, argv);
   TMervoliteApplication::setApplicationName(QStringLiteral("mervolite"));
   app.SetTitle(QString::fromUtf16(Mervolite::kAppTitle));
+
+  // Without its dictionary the program can do nothing; it says so and ends, creating nothing.
+  const QString dictionaryProblem = CheckDictionaryFile(GetAppDir() + QStringLiteral("Mervolite.db"));
+  if (!dictionaryProblem.isEmpty()) {
+    ShowMessageBox(dictionaryProblem, QString::fromUtf16(Mervolite::kAppTitle), QMessageBox::Critical,
+                   QMessageBox::Ok);
+    return 1;
+  }
 
   TInstanceServer instanceServer;
   instanceServer.Listen();

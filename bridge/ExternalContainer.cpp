@@ -6,10 +6,12 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 
+#include "ContentUrl.h"
 #include "Errors.h"
 #include "HostSiteScript.h"
 #include "Mervolite_TLB.h"
 #include "ViewData_TLB_impl.h"
+#include "WebBrowser.h"
 
 namespace {
 
@@ -50,8 +52,12 @@ constexpr char kExternalScript[] = R"JS(
         var call = pending[callId];
         if (!call) return;
         delete pending[callId];
-        if (ok) call.resolve();
-        else call.reject(new Error(message || 'window.external call failed'));
+        if (ok) {
+          call.resolve();
+        } else {
+          console.warn('window.external: ' + message);
+          call.reject(new Error(message || 'window.external call failed'));
+        }
       });
       waiting.splice(0).forEach(function (call) { call.send(); });
     });
@@ -72,11 +78,18 @@ constexpr char kExternalScript[] = R"JS(
     });
   }
 
+  // Only the table's own names: constructor, toString and the other names every object
+  // inherits are no methods of the bridge.
+  function methodOf(name) {
+    var key = name.toLowerCase();
+    return Object.prototype.hasOwnProperty.call(methods, key) ? methods[key] : undefined;
+  }
+
   var target = {};
   var external = new Proxy(target, {
     get: function (obj, name) {
       if (typeof name === 'string') {
-        var method = methods[name.toLowerCase()];
+        var method = methodOf(name);
         if (method !== undefined) {
           return function () {
             var args = Array.prototype.map.call(arguments, function (value) {
@@ -89,8 +102,7 @@ constexpr char kExternalScript[] = R"JS(
       return Reflect.get(obj, name);
     },
     has: function (obj, name) {
-      return (typeof name === 'string' && methods[name.toLowerCase()] !== undefined) ||
-             Reflect.has(obj, name);
+      return (typeof name === 'string' && methodOf(name) !== undefined) || Reflect.has(obj, name);
     }
   });
   Object.defineProperty(window, 'external', {
@@ -105,6 +117,12 @@ TExternalContainer::TExternalContainer(QWebEngineView* AHostedBrowser)
       fExternalObj(std::make_unique<TMyExternal>()),
       FChannel(std::make_unique<QWebChannel>()) {
   FChannel->registerObject(ChannelObjectName(), fExternalObj.get());
+  // Any document of the page may reach the channel's transport, so every call is checked
+  // against the address the page shows at that moment.
+  fExternalObj->SetCallerCheck([this] {
+    const QWebEngineView* browser = HostedBrowser();
+    return browser && browser->page() && IsTrustedPageUrl(browser->page()->url());
+  });
   // The base constructor attached a neutral site; now that the bridge object exists, the site
   // offers it. Nothing runs in between, so no page sees the neutral answer.
   AttachToBrowser(this);
@@ -136,6 +154,8 @@ QString TExternalContainer::BuildExternalScriptSource() {
 }
 
 void TExternalContainer::InstallExternal(QWebEnginePage& APage) {
+  // A browser that offers the bridge shows only the program's own pages.
+  if (auto* page = dynamic_cast<TWebPage*>(&APage)) page->SetNavigationFilter(&IsTrustedPageUrl);
   APage.setWebChannel(FChannel.get());
   InsertHostSiteScript(APage.scripts(), ExternalScriptSource());
 }

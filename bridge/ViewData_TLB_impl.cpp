@@ -1,6 +1,9 @@
 #include "ViewData_TLB_impl.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
+#include <deque>
 #include <memory>
 
 #include "ContentUrl.h"
@@ -36,7 +39,49 @@ int StrToInt(const QString& AText) {
   return value;
 }
 
+// The calls of all bridge objects wait here and run one at a time. UI thread only.
+struct TPendingCall {
+  QPointer<TMyExternal> Target;
+  int DispId;
+  QVariantList Args;
+  QString CallId;
+};
+std::deque<TPendingCall> GCalls;
+bool GCallRunning = false;
+bool GCallScheduled = false;
+
+void RunNextCall();
+
+void ScheduleNextCall() {
+  if (GCallRunning || GCallScheduled || GCalls.empty()) return;
+  GCallScheduled = true;
+  // A timer, not a posted event: a method that waits for a page to load runs a nested event
+  // loop, and from inside a posted event that loop would not see the engine's own posted work
+  // (measured: the load then only completes at the wait's time limit).
+  QTimer::singleShot(1, Qt::PreciseTimer, QCoreApplication::instance(), &RunNextCall);
+}
+
+void RunNextCall() {
+  GCallScheduled = false;
+  if (GCallRunning || GCalls.empty()) return;
+  TPendingCall call = std::move(GCalls.front());
+  GCalls.pop_front();
+  if (call.Target) {
+    // A call that waits (a page load, a message box) runs the event loop; calls arriving then
+    // wait their turn instead of running inside this one.
+    GCallRunning = true;
+    const QVariantMap answer = call.Target->Run(call.DispId, call.Args);
+    GCallRunning = false;
+    if (call.Target)
+      Q_EMIT call.Target->Finished(call.CallId, answer.value(QStringLiteral("ok")).toBool(),
+                                   answer.value(QStringLiteral("message")).toString());
+  }
+  ScheduleNextCall();
+}
+
 }  // namespace
+
+int TMyExternal::WaitingCalls() { return static_cast<int>(GCalls.size()); }
 
 IViewDataHost* SetViewDataHost(IViewDataHost* AHost) {
   IViewDataHost* previous = GViewDataHost;
@@ -54,15 +99,18 @@ TMyExternal::TMyExternal(QObject* AParent) : QObject(AParent) {
 }
 
 void TMyExternal::Invoke(int ADispId, const QVariantList& AArgs, const QString& ACallId) {
-  // A timer, not a posted event: a method that waits for a page to load runs a nested event
-  // loop, and from inside a posted event that loop would not see the engine's own posted work
-  // (measured: the load then only completes at the wait's time limit). Timers keep the calls'
-  // order.
-  QTimer::singleShot(1, Qt::PreciseTimer, this, [this, ADispId, AArgs, ACallId] {
-    const QVariantMap answer = Run(ADispId, AArgs);
-    Q_EMIT Finished(ACallId, answer.value(QStringLiteral("ok")).toBool(),
-                    answer.value(QStringLiteral("message")).toString());
-  });
+  if (FCallerCheck && !FCallerCheck()) {
+    qWarning("window.external call %d refused: the page is not one of the program's", ADispId);
+    Q_EMIT Finished(ACallId, false, QStringLiteral("This page may not use window.external."));
+    return;
+  }
+  if (GCalls.size() >= static_cast<size_t>(kMaxWaitingCalls)) {
+    qWarning("window.external call %d dropped: %d calls are waiting", ADispId, kMaxWaitingCalls);
+    Q_EMIT Finished(ACallId, false, QStringLiteral("Too many window.external calls are waiting."));
+    return;
+  }
+  GCalls.push_back(TPendingCall{this, ADispId, AArgs, ACallId});
+  ScheduleNextCall();
 }
 
 QVariantMap TMyExternal::Run(int ADispId, const QVariantList& AArgs) {

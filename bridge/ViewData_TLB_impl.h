@@ -25,11 +25,21 @@ class TMyExternal : public QObject {
  public:
   explicit TMyExternal(QObject* AParent = nullptr);
 
-  // The channel's entry point. Schedules method `ADispId` with `AArgs` (each read as a string)
+  // The channel's entry point. Queues method `ADispId` with `AArgs` (each read as a string)
   // to run from the event loop, then returns; Finished reports the outcome under `ACallId`.
   // The method does not run inside the engine's delivery of the script's message, because a
   // method may wait for a page to load (which the engine cannot do while it is delivering).
+  // Calls of every bridge object run one at a time, in the order they came, never inside one
+  // another; past kMaxWaitingCalls waiting calls a new one is refused. A call from a page
+  // the caller check refuses is refused at once.
   Q_INVOKABLE void Invoke(int ADispId, const QVariantList& AArgs, const QString& ACallId);
+
+  // Whether the page now calling may use the bridge; no check lets every caller through.
+  void SetCallerCheck(std::function<bool()> ACheck) { FCallerCheck = std::move(ACheck); }
+
+  static constexpr int kMaxWaitingCalls = 32;
+  // Calls queued and not yet started (all bridge objects together).
+  static int WaitingCalls();
 
   // Runs method `ADispId` with `AArgs` now. Answers {"ok": true} on success, or {"ok": false,
   // "message": ...} for an unknown dispatch number, a wrong number of arguments or an exception
@@ -74,4 +84,6 @@ class TMyExternal : public QObject {
   void ShowStartPage(const QString& AUrl, TViewCategory ACategory);
   // The window that local views and server pages act on.
   IViewWindow& TargetWindow();
+
+  std::function<bool()> FCallerCheck;
 };

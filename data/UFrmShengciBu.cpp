@@ -120,9 +120,10 @@ void TFrmShengciBu::FormShow() { FShengcibu->ShowItems(lv1); }
 
 void TFrmShengciBu::cbbDisplayChange() {
   const int index = cbbDisplay->currentIndex();
-  lv1->headerItem()->setText(1, cbbDisplay->itemText(index));
   FShengcibu->SetShengciType(index + 1);
   FShengcibu->ShowItems(lv1);
+  // Only once the rows of that kind are shown: a failed reload keeps the old caption.
+  lv1->headerItem()->setText(1, cbbDisplay->itemText(index));
 }
 
 void TFrmShengciBu::cbbSortChange() {

@@ -352,13 +352,13 @@ int TShengciBen::Add(std::unique_ptr<TShengciItem>& AItem) {
   FQuery.Close();
   if (stored) return -1;
 
-  const int index = TShengciList::Add(std::move(AItem));
-  const TShengciItem* item = Items(index);
+  // Stored first: a failed insert leaves the list (and whatever shows it) without the item,
+  // and the caller keeps it.
   // InsertTime is bound as a double, so the locale's decimal separator never reaches SQL.
   FQuery.ExecSql(QStringLiteral("INSERT INTO ShengCiBen (ID, Title, Pinyin, Type, InsertTime) "
                                 "VALUES (?, ?, ?, ?, ?)"),
-                 {item->ID(), item->Title(), item->Pinyin(), item->ItemType(), NowAsDays()});
-  return index;
+                 {AItem->ID(), AItem->Title(), AItem->Pinyin(), AItem->ItemType(), NowAsDays()});
+  return TShengciList::Add(std::move(AItem));
 }
 
 void TShengciBen::Delete(int AID, int AType) {

@@ -350,8 +350,8 @@ class TShengciBen : public TShengciList {
   // Stores a new item and returns its index in the list, or -1 when nothing was stored (AItem
   // null, or an item with that ID is stored already under any kind). On success the book takes
   // the item out of AItem (AItem becomes null); on -1 AItem still holds it. InsertTime is the
-  // current local time as a day count. On a database error in the insert the item stays in
-  // the list (AItem is null) until the next LoadFromDB and the error is raised.
+  // current local time as a day count. On a database error in the insert nothing is added,
+  // AItem still holds the item, and the error is raised.
   int Add(std::unique_ptr<TShengciItem>& AItem);
   // Removes the stored item with that ID and kind from the table; the list is unchanged.
   void Delete(int AID, int AType);

@@ -1,8 +1,14 @@
 #include "UPageCommon.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUrl>
+#include <utility>
 
+#include "Regex.h"
+#include "Dialogs.h"
 #include "SystemCtrl.h"
+#include "ViewHistoryRule.h"
 #include "WebBrowser.h"
 
 namespace {
@@ -87,4 +93,36 @@ QString SyllablePanelStart(const QString& AInitial) {
                      {EscapeHtmlText(AInitial)}) +
          QStringLiteral("      </div>") + QStringLiteral("       <div class=\"article_detail\">") +
          QStringLiteral("         <div class=\"pyjs_c\" style=\"width: 97%; padding: 10px;\">");
+}
+
+QString RewriteEntryHtml(const QString& ASubject, const QString& AID, const QString& ATitle,
+                         const QString& APinyin) {
+  static const TRegex pictures(QStringLiteral("src=([\\w\\W]*?)/[\\W]*?images"));
+  static const TRegex vocabularyLinks(
+      QStringLiteral("<a href=([\\w\\W]*?) title='([\\w\\W]*?)' class=\"bwladd\">"));
+
+  const QByteArray imagesDir = EscapeHtmlAttr(DataFileUrl(QStringLiteral("images"))).toUtf8();
+  QByteArray html = pictures.ReplaceAll(ASubject.toUtf8(), [&imagesDir](const TRegexMatch& AMatch) {
+    return QByteArrayLiteral("src=") + AMatch.Group(1) + imagesDir;
+  });
+
+  const QByteArray call =
+      (QStringLiteral("<a href=\"javascript:void(0);\" onclick=\"window.external.DoViewZiInclude(") +
+       u'\'' + EscapeJsStringAttr(AID) + QStringLiteral("','") + EscapeJsStringAttr(ATitle) +
+       QStringLiteral("','") + EscapeJsStringAttr(APinyin) + u'\'' + QStringLiteral(")\" title='"))
+          .toUtf8();
+  html = vocabularyLinks.ReplaceAll(html, [&call](const TRegexMatch& AMatch) {
+    return call + AMatch.Group(2) + QByteArrayLiteral("' class=\"bwladd\">");
+  });
+  return QString::fromUtf8(html);
+}
+
+void ViewHistoryRule::ReportSaveFailure(const QString& AMessage) {
+  static bool reported = false;
+  if (std::exchange(reported, true)) return;
+  // After the page has started loading, so the box does not hold the page back.
+  QTimer::singleShot(0, QCoreApplication::instance(), [AMessage] {
+    ShowMessageBox(QStringLiteral("浏览记录无法保存：%1").arg(AMessage),
+                   QString::fromUtf16(Mervolite::kAppTitle), QMessageBox::Critical, QMessageBox::Ok);
+  });
 }

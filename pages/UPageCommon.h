@@ -39,6 +39,13 @@ QString NoResultBlock(const QString& AHeading);
 // Pieces 5 to 7 of the no-result block: the message, the border line and the page's end.
 QString NoResultTail();
 
+// A stored character field (basic or detailed explanation) made ready for a page: picture
+// addresses "src=.../images" point into the Data folder, and each vocabulary link
+// `<a href=... title='...' class="bwladd">` calls DoViewZiInclude with the row's AID, ATitle
+// and APinyin (escaped for the script string in the attribute).
+QString RewriteEntryHtml(const QString& ASubject, const QString& AID, const QString& ATitle,
+                         const QString& APinyin);
+
 // How long LoadPageIntoBrowser lets a page load before giving up quietly.
 inline constexpr int kPageLoadTimeoutMs = 60000;
 

@@ -255,24 +255,3 @@ void TZiFrame::ViewPinyin(const QString& APinyin) {
   LoadPageIntoBrowser(Fwb, page.toUtf8());
 }
 
-QString TZiFrame::RewriteEntryHtml(const QString& ASubject, const QString& AID,
-                                   const QString& ATitle, const QString& APinyin) const {
-  static const TRegex pictures(QStringLiteral("src=([\\w\\W]*?)/[\\W]*?images"));
-  static const TRegex vocabularyLinks(
-      QStringLiteral("<a href=([\\w\\W]*?) title='([\\w\\W]*?)' class=\"bwladd\">"));
-
-  const QByteArray imagesDir = EscapeHtmlAttr(DataFileUrl(QStringLiteral("images"))).toUtf8();
-  QByteArray html = pictures.ReplaceAll(ASubject.toUtf8(), [&imagesDir](const TRegexMatch& AMatch) {
-    return QByteArrayLiteral("src=") + AMatch.Group(1) + imagesDir;
-  });
-
-  const QByteArray call =
-      (QStringLiteral("<a href=\"javascript:void(0);\" onclick=\"window.external.DoViewZiInclude(") +
-       u'\'' + EscapeJsStringAttr(AID) + QStringLiteral("','") + EscapeJsStringAttr(ATitle) +
-       QStringLiteral("','") + EscapeJsStringAttr(APinyin) + u'\'' + QStringLiteral(")\" title='"))
-          .toUtf8();
-  html = vocabularyLinks.ReplaceAll(html, [&call](const TRegexMatch& AMatch) {
-    return call + AMatch.Group(2) + QByteArrayLiteral("' class=\"bwladd\">");
-  });
-  return QString::fromUtf8(html);
-}

@@ -70,8 +70,6 @@ class TZiFrame {
   void ViewDetailPage(const QString& AChar, bool AKangxi);
   QString NoResultPage(const QString& AChar) const;
   QString NamesLink(const QString& AChar) const;
-  QString RewriteEntryHtml(const QString& ASubject, const QString& AID, const QString& ATitle,
-                           const QString& APinyin) const;
 
   std::unique_ptr<TZiDAL> FZiDAL;
   TPinyinDAL* FPinyinDAL = nullptr;

@@ -1,7 +1,6 @@
 #include "Dialogs.h"
 
 #include <QStringList>
-#include <cstdio>
 
 namespace {
 
@@ -28,29 +27,15 @@ constexpr TButtonName kButtonOrder[] = {
     {QMessageBox::Close, "Close"},    {QMessageBox::Cancel, "Cancel"},
 };
 
-QStringList ButtonNames(QMessageBox::StandardButtons AButtons) {
+}  // namespace
+
+QStringList MessageBoxButtonNames(QMessageBox::StandardButtons AButtons) {
   QStringList names;
   for (const TButtonName& b : kButtonOrder)
     if (AButtons.testFlag(b.Button)) names << QString::fromLatin1(b.Name);
   return names;
 }
 
-QMessageBox::StandardButton AutoAnswer(const TMessageBoxInfo& AInfo, const QString& AWanted) {
-  const QString line = QStringLiteral("mervolite-test-messagebox: icon=%1 buttons=%2 caption=%3 text=%4\n")
-                           .arg(MessageBoxIconName(AInfo.Icon),
-                                ButtonNames(AInfo.Buttons).join(u'|'), AInfo.Caption, AInfo.Text);
-  std::fputs(line.toUtf8().constData(), stderr);
-  std::fflush(stderr);
-  for (const TButtonName& b : kButtonOrder)
-    if (AInfo.Buttons.testFlag(b.Button) &&
-        QString::fromLatin1(b.Name).compare(AWanted, Qt::CaseInsensitive) == 0)
-      return b.Button;
-  for (const TButtonName& b : kButtonOrder)
-    if (AInfo.Buttons.testFlag(b.Button)) return b.Button;
-  return QMessageBox::NoButton;
-}
-
-}  // namespace
 
 QString MessageBoxIconName(QMessageBox::Icon AIcon) {
   switch (AIcon) {
@@ -61,6 +46,12 @@ QString MessageBoxIconName(QMessageBox::Icon AIcon) {
     case QMessageBox::Question: return QStringLiteral("question");
   }
   return QStringLiteral("none");
+}
+
+QMessageBox::StandardButton MessageBoxButtonOfName(const QString& AName) {
+  for (const TButtonName& b : kButtonOrder)
+    if (QString::fromLatin1(b.Name) == AName) return b.Button;
+  return QMessageBox::NoButton;
 }
 
 QString MessageBoxButtonName(QMessageBox::StandardButton AButton) {
@@ -74,18 +65,22 @@ QMessageBox::StandardButton ShowMessageBox(const QString& AText, const QString& 
                                            QMessageBox::StandardButtons AButtons,
                                            QWidget* AParent) {
   if (Answerer()) return Answerer()(TMessageBoxInfo{ACaption, AText, AIcon, AButtons});
+  // Boxes never stack: one asked for while another is open is not shown and answers as if
+  // dismissed (Cancel or No where the box has them), so nothing is done on its behalf.
+  static bool open = false;
+  if (open) {
+    qWarning("Message box not shown while another is open: %s", qPrintable(AText));
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+      if (AButtons.testFlag(b)) return b;
+    return QMessageBox::NoButton;
+  }
   QMessageBox box(AIcon, ACaption, AText, AButtons, AParent);
+  open = true;
   const int result = box.exec();
+  open = false;
   return static_cast<QMessageBox::StandardButton>(result);
 }
 
 void SetMessageBoxAnswererForTesting(TMessageBoxAnswerer AAnswerer) {
   Answerer() = std::move(AAnswerer);
-}
-
-void InstallAutoAnswerFromEnvironment() {
-  if (!qEnvironmentVariableIsSet("MERVOLITE_TEST_AUTOANSWER")) return;
-  const QString wanted = qEnvironmentVariable("MERVOLITE_TEST_AUTOANSWER");
-  SetMessageBoxAnswererForTesting(
-      [wanted](const TMessageBoxInfo& AInfo) { return AutoAnswer(AInfo, wanted); });
 }

@@ -3,11 +3,12 @@
 // them. UI thread only (a worker reaches them through Synchronize).
 //
 // Tests answer boxes without showing them: SetMessageBoxAnswererForTesting() in-process, or,
-// for a real process under test, the environment variable MERVOLITE_TEST_AUTOANSWER (see
-// InstallAutoAnswerFromEnvironment). Neither is used by the program itself.
+// for a test build of the program, the environment variable MERVOLITE_TEST_AUTOANSWER
+// (DialogsTestHooks.h, linked only into test builds).
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -32,14 +33,10 @@ QMessageBox::StandardButton ShowMessageBox(const QString& AText, const QString& 
 using TMessageBoxAnswerer = std::function<QMessageBox::StandardButton(const TMessageBoxInfo&)>;
 void SetMessageBoxAnswererForTesting(TMessageBoxAnswerer AAnswerer);
 
-// Test hook for real processes under test: when MERVOLITE_TEST_AUTOANSWER is set, every box
-// is written to stderr as one UTF-8 line
-//   mervolite-test-messagebox: icon=<icon> buttons=<b1|b2> caption=<caption> text=<text>
-// and answered with the button the variable names ("Ok", "Cancel", "Yes", "No"...) when the
-// box has it, else with its first button in the order Ok, Yes, then the rest. Does nothing
-// when the variable is not set. Call once, early in main.
-void InstallAutoAnswerFromEnvironment();
 
-// Names used in the stderr line and by MERVOLITE_TEST_AUTOANSWER.
+// Names of icons and buttons (as the test hooks write and read them).
 QString MessageBoxIconName(QMessageBox::Icon AIcon);
 QString MessageBoxButtonName(QMessageBox::StandardButton AButton);
+QMessageBox::StandardButton MessageBoxButtonOfName(const QString& AName);
+// The names of `AButtons` in the order Ok, Yes, then the rest.
+QStringList MessageBoxButtonNames(QMessageBox::StandardButtons AButtons);

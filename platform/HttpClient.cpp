@@ -36,8 +36,12 @@ constexpr long kConnectTimeoutSeconds = 21;
 constexpr long kReadTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 15;
 
+std::atomic<int> GDefaultDeadlineMs{THttpClient::kDefaultDeadlineMs};
+
 }  // namespace
 
+// The callbacks run inside libcurl's C frames: nothing may unwind through them. Whatever goes
+// wrong is kept in Failure and reported by Get() once curl has returned.
 struct THttpClient::TImpl {
   std::unique_ptr<CURL, TCurlDeleter> Handle;
   std::unique_ptr<curl_slist, TSlistDeleter> Headers;
@@ -45,26 +49,45 @@ struct THttpClient::TImpl {
   TProgressHandler Progress;
   QByteArray Body;
   QString EffectiveUrl;
-  qint64 MaxBody = 0;
+  QString Failure;
+  int DeadlineMs = GDefaultDeadlineMs.load();
+  qint64 MaxBody = kDefaultMaxBodySize;  // 0: no limit
   bool TooLarge = false;
   qint64 ContentLength = -1;
 
-  static size_t Write(char* AData, size_t ASize, size_t ACount, void* AUser) {
+  static size_t Write(char* AData, size_t ASize, size_t ACount, void* AUser) noexcept {
     auto* self = static_cast<TImpl*>(AUser);
-    if (self->AbortFlag.load()) return 0;  // makes curl fail with CURLE_WRITE_ERROR
-    if (self->MaxBody > 0 && self->Body.size() + qint64(ASize * ACount) > self->MaxBody) {
-      self->TooLarge = true;
-      return 0;
+    try {
+      if (self->AbortFlag.load()) return 0;  // makes curl fail with CURLE_WRITE_ERROR
+      const size_t n = ASize * ACount;
+      if (self->MaxBody > 0 && static_cast<qint64>(n) > self->MaxBody - self->Body.size()) {
+        self->TooLarge = true;
+        return 0;
+      }
+      self->Body.append(AData, static_cast<qsizetype>(n));
+      return n;
+    } catch (const std::exception& e) {
+      self->Failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      self->Failure = QStringLiteral("The answer could not be stored");
     }
-    self->Body.append(AData, static_cast<qsizetype>(ASize * ACount));
-    return ASize * ACount;
+    return 0;
   }
 
-  static int XferInfo(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, curl_off_t) {
+  static int XferInfo(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, curl_off_t) noexcept {
     auto* self = static_cast<TImpl*>(AUser);
-    if (self->AbortFlag.load()) return 1;
-    if (self->Progress) self->Progress(static_cast<qint64>(ANow), static_cast<qint64>(ATotal));
-    return 0;
+    try {
+      if (self->AbortFlag.load()) return 1;
+      if (self->Progress) self->Progress(static_cast<qint64>(ANow), static_cast<qint64>(ATotal));
+      return 0;
+    } catch (const EMervoliteError& e) {
+      self->Failure = e.Message();
+    } catch (const std::exception& e) {
+      self->Failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      self->Failure = QStringLiteral("The transfer was stopped");
+    }
+    return 1;
   }
 };
 
@@ -118,9 +141,11 @@ QByteArray THttpClient::Get(const QString& AUrl) {
   const QByteArray url = QUrl(AUrl, QUrl::TolerantMode).toEncoded();
   FImpl->Body.clear();
   FImpl->EffectiveUrl.clear();
+  FImpl->Failure.clear();
   FImpl->TooLarge = false;
   FImpl->ContentLength = -1;
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FImpl->MaxBody));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(FImpl->DeadlineMs));
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
 
@@ -148,6 +173,7 @@ QByteArray THttpClient::Get(const QString& AUrl) {
   }
   if (rc != CURLE_OK) {
     FImpl->Body.clear();
+    if (!FImpl->Failure.isEmpty()) throw EHttpError(FImpl->Failure, status);
     const QString message = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
     throw EHttpError(message, status);
   }
@@ -167,9 +193,15 @@ void THttpClient::SetProgressHandler(TProgressHandler AHandler) {
   FImpl->Progress = std::move(AHandler);
 }
 
-void THttpClient::SetMaxBodySize(qint64 ABytes) { FImpl->MaxBody = ABytes > 0 ? ABytes : 0; }
-
+void THttpClient::SetDeadline(int AMilliseconds) { FImpl->DeadlineMs = qMax(0, AMilliseconds); }
+int THttpClient::Deadline() const { return FImpl->DeadlineMs; }
+void THttpClient::SetMaxBodySize(qint64 ABytes) { FImpl->MaxBody = qMax<qint64>(0, ABytes); }
+qint64 THttpClient::MaxBodySize() const { return FImpl->MaxBody; }
 qint64 THttpClient::ContentLength() const { return FImpl->ContentLength; }
+
+void THttpClient::SetDefaultDeadlineForTesting(int AMilliseconds) {
+  GDefaultDeadlineMs.store(AMilliseconds > 0 ? AMilliseconds : kDefaultDeadlineMs);
+}
 
 void THttpClient::Abort() noexcept { FImpl->AbortFlag.store(true); }
 void THttpClient::ClearAbort() noexcept { FImpl->AbortFlag.store(false); }

@@ -4,6 +4,11 @@
 // arrives for 30 s), and the Accept, Accept-Language, Content-Type and User-Agent headers
 // every request of the program sends.
 //
+// Every request is bounded: an overall deadline (30 s unless set otherwise, so a server that
+// drips a byte now and then cannot hold the caller) and a cap on the body kept (counted after
+// decompression, so an endless or inflating body cannot exhaust memory). A long download sets
+// its own deadline.
+//
 // Ownership and threads: each client owns one libcurl easy handle. A client is used by one
 // thread at a time; only Abort() may be called from any other thread.
 
@@ -45,14 +50,26 @@ class THttpClient {
 
   // Asks for gzip/deflate bodies and inflates them (off by default).
   void SetDecompress(bool AOn);
-  // Called as the body arrives; an empty handler switches reporting off.
+  // Called as the body arrives; an empty handler switches reporting off. An exception it
+  // throws ends the transfer and comes back from Get() as an EHttpError.
   void SetProgressHandler(TProgressHandler AHandler);
-  // Largest body Get() accepts, after inflating; a longer answer (or one announcing a longer
-  // length) fails. 0, the default, means no limit.
-  void SetMaxBodySize(qint64 ABytes);
   // The Content-Length the last answer of the last Get() announced (for a compressed body, the
   // compressed length); -1 when it announced none.
   qint64 ContentLength() const;
+
+  // Overall time limit of one Get(), redirects included; 0 means none.
+  void SetDeadline(int AMilliseconds);
+  int Deadline() const;
+  // Largest body (after decompression) a Get() accepts; a longer answer (or one announcing a
+  // longer length) fails. 0 means no limit.
+  void SetMaxBodySize(qint64 ABytes);
+  qint64 MaxBodySize() const;
+
+  // Limits a new client starts with.
+  static constexpr int kDefaultDeadlineMs = 30000;
+  static constexpr qint64 kDefaultMaxBodySize = qint64(64) << 20;
+  // Tests shorten the deadline of clients made later (0 restores the default).
+  static void SetDefaultDeadlineForTesting(int AMilliseconds);
 
   // Makes the running Get() fail at once, and every later one until ClearAbort(). Thread-safe.
   void Abort() noexcept;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <string>
 
@@ -19,11 +20,41 @@ struct TIniFile::TImpl {
 TIniFile::TIniFile(const QString& AFileName)
     : FFileName(AFileName), FImpl(std::make_unique<TImpl>()) {
   FImpl->Ini.SetSpaces(false);
+  // Only a file is read; a folder in its place is no settings file, and no file replaces it.
+  if (!QFileInfo(AFileName).isFile()) return;
   QFile file(AFileName);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray data = file.readAll();
-    FImpl->Ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+  if (!file.open(QIODevice::ReadOnly)) {
+    FReadWhole = false;
+    return;
   }
+  const QByteArray data = file.readAll();
+  const bool complete =
+      file.error() == QFileDevice::NoError && (file.size() <= 0 || data.size() == file.size());
+  LoadFromData(data);
+  if (!complete) FReadWhole = false;
+}
+
+void TIniFile::LoadFromData(const QByteArray& AData) {
+  FImpl->Ini.Reset();
+  // The parser stops at a NUL byte; whatever follows it would be lost on the next write.
+  const bool parsed = FImpl->Ini.LoadData(AData.constData(), static_cast<size_t>(AData.size())) >= 0;
+  FReadWhole = parsed && !AData.contains('\0');
+}
+
+QByteArray TIniFile::Text() const {
+  QByteArray text;
+  Serialize(text);
+  return text;
+}
+
+bool TIniFile::Serialize(QByteArray& AText) const {
+  std::string text;
+  if (FImpl->Ini.Save(text, /*a_bAddSignature=*/false) < 0) return false;
+  // SimpleIni separates sections with two blank lines; one is the usual INI layout. Values
+  // are single lines, so only layout changes.
+  for (size_t at; (at = text.find("\n\n\n")) != std::string::npos;) text.erase(at, 1);
+  AText = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+  return true;
 }
 
 TIniFile::~TIniFile() = default;
@@ -60,13 +91,10 @@ void TIniFile::WriteInteger(const QString& ASection, const QString& AKey, int AV
 }
 
 bool TIniFile::UpdateFile() {
-  std::string text;
-  if (FImpl->Ini.Save(text, /*a_bAddSignature=*/false) < 0) return false;
-  // SimpleIni separates sections with two blank lines; one is the usual INI layout. Values
-  // are single lines, so only layout changes.
-  for (size_t at; (at = text.find("\n\n\n")) != std::string::npos;) text.erase(at, 1);
+  QByteArray text;
+  if (!Serialize(text)) return false;
   QSaveFile file(FFileName);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(text.data(), static_cast<qint64>(text.size()));
+  file.write(text);
   return file.commit();
 }

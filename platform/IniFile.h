@@ -6,6 +6,7 @@
 // Section and key names compare ASCII case-insensitively. The file is UTF-8 (a byte-order
 // mark is accepted on reading, never written). One thread at a time.
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -18,6 +19,15 @@ class TIniFile {
   TIniFile& operator=(const TIniFile&) = delete;
 
   QString FileName() const { return FFileName; }
+  // Replaces what memory holds with the INI text `AData`, as if it had been read from the
+  // file (ReadWhole() then says whether it could be taken whole).
+  void LoadFromData(const QByteArray& AData);
+  // The text UpdateFile() writes.
+  QByteArray Text() const;
+  // False when the file exists but could not be read whole (unreadable, a read error, an
+  // embedded NUL byte, not INI text): memory then holds only part of it, or nothing, and
+  // writing it back would lose the rest.
+  bool ReadWhole() const { return FReadWhole; }
 
   bool SectionExists(const QString& ASection) const;
   bool ValueExists(const QString& ASection, const QString& AKey) const;
@@ -36,7 +46,10 @@ class TIniFile {
   bool UpdateFile();
 
  private:
+  bool Serialize(QByteArray& AText) const;
+
   struct TImpl;
   QString FFileName;
+  bool FReadWhole = true;
   std::unique_ptr<TImpl> FImpl;
 };

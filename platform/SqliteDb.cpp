@@ -140,8 +140,9 @@ void TSqlConnection::Open() {
   if (FHandle) return;
   if (FDatabase.isEmpty()) throw EDatabaseError(QStringLiteral("No database file set"), SQLITE_MISUSE);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(FDatabase.toUtf8().constData(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Never creates a file: an empty database in place of a missing one would only fail later
+  // with "no such table", and be there at the next start too.
+  const int rc = sqlite3_open_v2(FDatabase.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db);

@@ -33,7 +33,8 @@ class TSqlConnection {
   void SetDatabase(const QString& ADatabase);
 
   bool IsOpen() const { return FHandle != nullptr; }
-  // Opens the file (SQLite creates it when missing); does nothing when open already.
+  // Opens the existing file (never creates one; a read-only file opens for reading); does
+  // nothing when open already.
   // Throws EDatabaseError when no file is set or SQLite cannot open it.
   void Open();
   void Close() noexcept;

@@ -31,6 +31,24 @@ quint64 NextKey() {
   return ++key;
 }
 
+// Composed pages run only their own inline handlers and use only files of the application
+// directory: no script, frame, object or form of anywhere else, and no requests of their own.
+// A second wall behind the escaping of every value the pages carry.
+const char kPagePolicy[] =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline' file:; "
+    "img-src file: data:; font-src file:; base-uri 'none'; form-action 'none'";
+
+// The page with its policy as the first element of its head (the scheme handler cannot send
+// headers); a page without a head gets one in front.
+QByteArray WithPagePolicy(const QByteArray& APage) {
+  const QByteArray meta =
+      QByteArrayLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") + kPagePolicy + "\">";
+  const qsizetype head = APage.left(4096).toLower().indexOf("<head");
+  const qsizetype end = head < 0 ? -1 : APage.indexOf('>', head);
+  if (end < 0) return QByteArrayLiteral("<head>") + meta + QByteArrayLiteral("</head>") + APage;
+  return APage.left(end + 1) + meta + APage.mid(end + 1);
+}
+
 // Serves composed pages: mvpage://page/<browser key>/<ticket>.html
 class TPageSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
@@ -43,7 +61,7 @@ class TPageSchemeHandler : public QWebEngineUrlSchemeHandler {
       return;
     }
     auto* buffer = new QBuffer(AJob);
-    buffer->setData(page);
+    buffer->setData(WithPagePolicy(page));
     buffer->open(QIODevice::ReadOnly);
     AJob->reply(QByteArrayLiteral("text/html"), buffer);
   }
@@ -66,9 +84,25 @@ TWebPage::TWebPage(QObject* AParent) : QWebEnginePage(AParent) {
 }
 
 void TWebPage::OnNewWindowRequested(QWebEngineNewWindowRequest& ARequest) {
-  // Not opening the request in a page leaves the engine's new window unmade.
+  // Not opening the request in a page leaves the engine's new window unmade. A script may not
+  // open windows on its own.
   const QUrl url = ARequest.requestedUrl();
+  if (!ARequest.isUserInitiated()) {
+    qWarning("A page asked for a new window without a user gesture; refused: %s",
+             qPrintable(url.toDisplayString()));
+    return;
+  }
   if (OpensOutside(url)) QDesktopServices::openUrl(url);
+}
+
+bool TWebPage::acceptNavigationRequest(const QUrl& AUrl, NavigationType AType, bool AIsMainFrame) {
+  if (!AIsMainFrame || !FNavigationFilter || FNavigationFilter(AUrl)) return true;
+  const QString scheme = AUrl.scheme().toLower();
+  if (AType == NavigationTypeLinkClicked && (scheme == u"http" || scheme == u"https"))
+    QDesktopServices::openUrl(AUrl);
+  else
+    qWarning("Navigation to %s refused", qPrintable(AUrl.toDisplayString()));
+  return false;
 }
 
 void TWebBrowser::InitializeBeforeApplication() {
@@ -130,7 +164,9 @@ bool TWebBrowser::WaitForPage(quint64 ATicket, int ATimeoutMs) {
   connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
   while (FSettled != ATicket && FRequests == ATicket && !deadline.hasExpired()) {
     timer.start(static_cast<int>(deadline.remainingTime()));
-    loop.exec();
+    // Once the application is quitting, a nested loop returns at once without running: waiting
+    // on would only spin until the deadline.
+    if (loop.exec() < 0 || QCoreApplication::closingDown()) break;
   }
   return FSettled == ATicket;
 }

@@ -2,19 +2,26 @@
 // The embedded browser control: a QWebEngineView that navigates to addresses and shows pages
 // the program composes in memory.
 //
-// A composed page (UTF-8 HTML bytes of any size) is served from memory through the private
+// A composed page (UTF-8 HTML bytes of any size) is served from memory, with a
+// Content-Security-Policy that allows only its inline handlers and files of the application
+// directory, through the private
 // URL scheme "mvpage" (registered as a local scheme with local access, so the page can use
 // file:// stylesheets and pictures of the application directory, while web pages cannot
 // reach it). Only the newest composed page of a browser is kept and served.
 //
 // Host behaviour: the engine keeps its own context menu, keys and drops; a request for a new
-// window (a link with target="_blank") opens http, https and mailto addresses in the
-// desktop's web browser (QDesktopServices) and nothing else.
+// window that the user made (a click on a link with target="_blank") opens http, https and
+// mailto addresses in the desktop's web browser (QDesktopServices) and nothing else; a page's
+// window.open without a user gesture opens nothing. A page given a navigation filter shows
+// only the main-frame addresses the filter accepts: a link the user clicks to any other http
+// or https address opens in the desktop's browser, and every other navigation there
+// (redirects included) is cancelled.
 //
 // UI thread only. Widgets are owned through QObject parents; the view owns its page.
 
 #include <QByteArray>
 #include <QUrl>
+#include <functional>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -29,8 +36,18 @@ class TWebPage : public QWebEnginePage {
   // A page on the default profile.
   explicit TWebPage(QObject* AParent = nullptr);
 
+  using TNavigationFilter = std::function<bool(const QUrl&)>;
+  // Main-frame addresses this page may show; an empty filter lets every address through.
+  void SetNavigationFilter(TNavigationFilter AFilter) { FNavigationFilter = std::move(AFilter); }
+  bool HasNavigationFilter() const { return static_cast<bool>(FNavigationFilter); }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& AUrl, NavigationType AType, bool AIsMainFrame) override;
+
  private:
   void OnNewWindowRequested(QWebEngineNewWindowRequest& ARequest);
+
+  TNavigationFilter FNavigationFilter;
 };
 
 class TWebBrowser : public QWebEngineView {
@@ -57,8 +74,8 @@ class TWebBrowser : public QWebEngineView {
   quint64 ShowPage(const QByteArray& APage);
   // Runs the event loop (user input included) until the page of ATicket has finished loading
   // or failed, a later Navigate/ShowPage has superseded it, or ATimeoutMs has passed. Returns
-  // true when the page of ATicket finished loading (successfully or not); false on timeout or
-  // when superseded.
+  // true when the page of ATicket finished loading (successfully or not); false on timeout,
+  // when superseded, or at once when the application is quitting.
   bool WaitForPage(quint64 ATicket, int ATimeoutMs);
 
   // 0 before the first navigation, 1 while loading, 4 when the last load is complete.

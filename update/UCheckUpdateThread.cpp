@@ -81,6 +81,9 @@ void TCheckUpdateThread::ThreadInit() {
   auto http = std::make_unique<THttpClient>();
   // Offers gzip and deflate besides identity and inflates what comes back.
   http->SetDecompress(true);
+  // The program may take long on a slow line: no overall deadline here, the client's no-data
+  // abort still ends a stalled transfer.
+  http->SetDeadline(0);
   FProgress.store(0);
   http->SetProgressHandler([this](qint64 ADone, qint64 ATotal) { WorkProgress(ADone, ATotal); });
   {

@@ -164,6 +164,100 @@ TEST(HttpClient, AbortFromAnotherThreadEndsAStalledTransfer) {
   EXPECT_EQ(client.Get(server.Base() + "/fast"), QByteArray("<html><body>page</body></html>"));
 }
 
+
+// Every request is bounded in time and in memory, and nothing a callback throws escapes
+// through libcurl.
+TEST(HttpClient, NewClientsHaveADeadlineAndABodyCap) {
+  THttpClient client;
+  EXPECT_EQ(client.Deadline(), 30000);
+  EXPECT_EQ(client.MaxBodySize(), qint64(64) << 20);
+}
+
+TEST(HttpClient, ADrippingServerEndsAtTheDeadline) {
+  TLoopbackServer server;
+  server.SetHandler([](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = QByteArray(1000, 'x');
+    r.StallMs = 200;  // faster than the read timeout's one byte a second
+    return r;
+  });
+  THttpClient client;
+  client.SetDeadline(1500);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_THROW(client.Get(server.Base() + "/drip"), EHttpError);
+  EXPECT_GE(timer.elapsed(), 1400);
+  EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(HttpClient, BodiesPastTheCapFailAlsoWhenInflated) {
+  const QByteArray plain(4 << 20, 'z');
+  // qCompress gives a zlib stream behind a 4-byte length: a "deflate" body once that is cut.
+  const QByteArray deflated = qCompress(plain, 9).mid(4);
+  ASSERT_LT(deflated.size(), 64 * 1024);
+  TLoopbackServer server;
+  server.SetHandler([&](const TLoopbackRequest& ARequest) {
+    TLoopbackResponse r;
+    if (ARequest.Path == "/zip") {
+      r.Body = deflated;
+      r.Headers.emplace_back("Content-Encoding", "deflate");
+    } else {
+      r.Body = plain;
+    }
+    return r;
+  });
+  struct TCase {
+    const char* Path;
+    bool Decompress;
+    qint64 Cap;
+    bool Fails;
+  };
+  const TCase cases[] = {
+      {"/plain", false, 1 << 20, true},
+      {"/zip", true, 1 << 20, true},
+      {"/plain", false, 8 << 20, false},
+      {"/zip", true, 8 << 20, false},
+  };
+  for (const TCase& c : cases) {
+    THttpClient client;
+    client.SetDecompress(c.Decompress);
+    client.SetMaxBodySize(c.Cap);
+    if (c.Fails) {
+      EXPECT_THROW(client.Get(server.Base() + c.Path), EHttpError) << c.Path << " " << c.Cap;
+    } else {
+      EXPECT_EQ(client.Get(server.Base() + c.Path), plain) << c.Path << " " << c.Cap;
+    }
+  }
+}
+
+TEST(HttpClient, AnExceptionFromTheProgressHandlerBecomesAnHttpError) {
+  TLoopbackServer server;
+  server.SetHandler([](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = QByteArray(1 << 20, 'x');
+    return r;
+  });
+  for (int kind = 0; kind < 2; ++kind) {
+    THttpClient client;
+    client.SetProgressHandler([kind](qint64 ADone, qint64) {
+      if (ADone <= 0) return;
+      if (kind == 0) throw EMervoliteError(QStringLiteral("stop here"));
+      throw 42;
+    });
+    try {
+      client.Get(server.Base() + "/big");
+      ADD_FAILURE() << "no failure";
+    } catch (const EHttpError& e) {
+      if (kind == 0) {
+        EXPECT_EQ(e.Message(), QStringLiteral("stop here"));
+      }
+    }
+    // The client stays usable.
+    client.SetProgressHandler({});
+    EXPECT_EQ(client.Get(server.Base() + "/big").size(), 1 << 20);
+  }
+}
+
 }  // namespace
 
 namespace {

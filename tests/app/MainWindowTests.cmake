@@ -30,3 +30,7 @@ mervolite_add_test(NAME test_UFrmMini
   SOURCES UFrmMini_test.cpp
   LIBS mv_appwindowsfixture mv_apptestsupport Qt6::Test
   TIMEOUT 600)
+
+mervolite_add_test(NAME test_HostileServer
+  SOURCES HostileServer_test.cpp
+  LIBS mv_appui mv_apptestsupport)

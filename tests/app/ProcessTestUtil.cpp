@@ -11,7 +11,11 @@
 #include <QFileInfo>
 #include <QThread>
 
-QString BuiltProgram() { return qEnvironmentVariable("MERVOLITE_APPDIR") + QStringLiteral("/mervolite"); }
+QString BuiltProgram() {
+  return qEnvironmentVariable("MERVOLITE_BINARY_DIR") + QStringLiteral("/tests/mervolite-testhooks");
+}
+
+QString ShippedProgram() { return qEnvironmentVariable("MERVOLITE_APPDIR") + QStringLiteral("/mervolite"); }
 
 bool CopyExecutable(const QString& AFrom, const QString& ATo) {
   QFile::remove(ATo);
@@ -61,6 +65,7 @@ void BecomeSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 QProcessEnvironment ProgramEnvironment(const QString& ATmpDir) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TMPDIR"), ATmpDir);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ATmpDir);
   env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("mervolite.startup.info=true"));
   env.insert(QStringLiteral("MERVOLITE_TEST_AUTOANSWER"), QStringLiteral("Ok"));
   return env;

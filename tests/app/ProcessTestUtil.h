@@ -7,8 +7,10 @@
 #include <QList>
 #include <functional>
 
-// The built program ($MERVOLITE_APPDIR/mervolite).
+// The test build of the program (with the test hooks), to copy where a test needs it.
 QString BuiltProgram();
+// The program users run ($MERVOLITE_APPDIR/mervolite).
+QString ShippedProgram();
 
 // Copies `AFrom` to `ATo` (replacing it) and makes the copy executable. False on failure.
 bool CopyExecutable(const QString& AFrom, const QString& ATo);
@@ -27,7 +29,8 @@ void KillAndReap(qint64 APid);
 // by a program under test end up as our children and can be reaped.
 void BecomeSubreaper();
 
-// The environment for a program under test: the caller's, plus a private TMPDIR (so its
-// instance socket cannot meet anyone else's), start-up logging on, and message boxes
+// The environment for a program under test: the caller's, plus a private TMPDIR and
+// XDG_RUNTIME_DIR (`ATmpDir`, which must be 0700; so its instance socket and lock cannot meet
+// anyone else's), start-up logging on, and message boxes
 // answered automatically with OK and reported on stderr.
 QProcessEnvironment ProgramEnvironment(const QString& ATmpDir);

@@ -8,7 +8,7 @@ target_link_libraries(mv_processtestutil PUBLIC Qt6::Core)
 mervolite_add_test(NAME test_SystemCtrl SOURCES SystemCtrl_test.cpp
   LIBS mv_appcore mv_processtestutil)
 target_compile_definitions(test_SystemCtrl PRIVATE MERVOLITE_PROJECT_VERSION="${PROJECT_VERSION}")
-add_dependencies(test_SystemCtrl mervolite)
+add_dependencies(test_SystemCtrl mervolite mervolite-testhooks)
 
 mervolite_add_test(NAME test_FileFun SOURCES FileFun_test.cpp LIBS mv_appcore)
 
@@ -27,4 +27,4 @@ endif()
 mervolite_add_test(NAME test_Startup SOURCES Startup_test.cpp
   LIBS mv_startup mv_processtestutil
   PREFIX ${MERVOLITE_PIDNS_PREFIX})
-add_dependencies(test_Startup mervolite)
+add_dependencies(test_Startup mervolite mervolite-testhooks)

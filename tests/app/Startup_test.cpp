@@ -138,8 +138,10 @@ TEST_F(StartupTest, InstanceTestCountsProcessesByName) {
 
 TEST(InstanceServer, ActivateWindowRestoresAndPrefersAVisibleWindow) {
   QWidget hidden;
+  hidden.setObjectName("FrmMini");
   hidden.setWindowTitle("墨言通");
   QWidget minimized;
+  minimized.setObjectName("FrmMain");
   minimized.setWindowTitle("墨言通");
   minimized.showMinimized();
   QWidget other;
@@ -267,7 +269,7 @@ TEST_F(StartupTest, SecondStartBringsTheFirstForwardAndEnds) {
   first.setProcessEnvironment(Env());
   first.start(program, {});
   ASSERT_TRUE(first.waitForStarted(10000));
-  const QString socketName = FTmp.path() + "/" + InstanceServerName();
+  const QString socketName = FTmp.path() + "/" + QString::fromLatin1(kInstanceSocketName);
 
   // Wait until the first one runs its loop with its window: it then answers "found".
   auto ask = [&] {
@@ -305,4 +307,144 @@ TEST_F(StartupTest, SecondStartBringsTheFirstForwardAndEnds) {
 
   first.kill();
   first.waitForFinished(10000);
+}
+
+// The program users run answers no message box from the environment: only the test build,
+// which the process tests run, carries that hook.
+TEST(ShippedProgram, CarriesNoTestHooks) {
+  const QByteArray shipped = ReadAll(ShippedProgram());
+  const QByteArray testBuild = ReadAll(BuiltProgram());
+  ASSERT_FALSE(shipped.isEmpty());
+  ASSERT_FALSE(testBuild.isEmpty());
+  EXPECT_FALSE(shipped.contains("MERVOLITE_TEST_AUTOANSWER"));
+  EXPECT_FALSE(shipped.contains("mervolite-test-messagebox"));
+  EXPECT_TRUE(testBuild.contains("MERVOLITE_TEST_AUTOANSWER"));
+}
+
+// Without a readable dictionary a normal start says which file it needs and ends; it creates
+// no file in its place.
+TEST_F(StartupTest, AMissingOrUnreadableDictionaryEndsTheStartWithOneMessage) {
+  struct TCase {
+    const char* Name;
+    QByteArray Content;  // empty: no file
+  };
+  const TCase cases[] = {
+      {"missing", QByteArray()},
+      {"not a database", QByteArray("this is no SQLite file, just text\n").repeated(200)},
+      {"empty file", QByteArray("", 0)},
+  };
+  const QString program = AppFile("mervolite");
+  ASSERT_TRUE(CopyExecutable(BuiltProgram(), program));
+  for (const TCase& c : cases) {
+    const QString db = AppFile("Mervolite.db");
+    QFile::remove(db);
+    if (qstrcmp(c.Name, "missing") != 0) {
+      QFile f(db);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.Content);
+    }
+    const TRun r = RunToEnd(program, Env(), 30000);
+    ASSERT_TRUE(r.Finished) << c.Name;
+    EXPECT_EQ(r.ExitCode, 1) << c.Name;
+    const QString err = QString::fromUtf8(r.Stderr);
+    EXPECT_EQ(err.count(QStringLiteral("mervolite-test-messagebox:")), 1) << c.Name << r.Stderr.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("icon=error")));
+    EXPECT_TRUE(err.contains(QStringLiteral("找不到词典文件")) && err.contains(db)) << r.Stderr.constData();
+    if (qstrcmp(c.Name, "missing") == 0)
+      EXPECT_FALSE(QFile::exists(db)) << "a file was created in place of the dictionary";
+    else
+      EXPECT_EQ(ReadAll(db), c.Content) << c.Name;
+  }
+  QStringList left = QDir(FApp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{QStringLiteral("Mervolite.db"), QStringLiteral("mervolite")}));
+}
+
+// A second start may bring forward only the main or the mini window, not any window that
+// happens to carry the caption.
+TEST(InstanceServer, OnlyTheMainOrMiniWindowIsActivated) {
+  struct TCase {
+    const char* ObjectName;
+    bool Activated;
+  };
+  for (const TCase c : {TCase{"Other", false}, TCase{"", false}, TCase{"FrmShengciBu", false},
+                        TCase{"FrmMain", true}, TCase{"FrmMini", true}}) {
+    QWidget w;
+    w.setObjectName(QString::fromLatin1(c.ObjectName));
+    w.setWindowTitle("墨言通");
+    w.showMinimized();
+    EXPECT_EQ(TInstanceServer::ActivateWindow("墨言通"), c.Activated) << c.ObjectName;
+    EXPECT_EQ(w.isMinimized(), !c.Activated) << c.ObjectName;
+  }
+}
+
+// The instance socket lives in a folder only the user may enter: $XDG_RUNTIME_DIR when it is
+// such a folder, else a private folder of the user's own (never a shared /tmp name).
+TEST(InstanceServer, SocketLivesInAPrivateFolderOfTheUser) {
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+  QTemporaryDir runtime;
+  QTemporaryDir open;
+  QTemporaryDir cache;
+  ASSERT_TRUE(QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777)));
+  qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+  struct TCase {
+    QString Runtime;
+    QString Folder;
+  };
+  const TCase cases[] = {
+      {runtime.path(), runtime.path()},
+      {open.path(), cache.path() + "/mervolite"},  // anyone may enter it: not used
+      {QString(), cache.path() + "/mervolite"},
+      {runtime.path() + "/missing", cache.path() + "/mervolite"},
+  };
+  for (const TCase& c : cases) {
+    if (c.Runtime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", c.Runtime.toUtf8());
+    EXPECT_EQ(InstanceFolder(), c.Folder) << c.Runtime.toStdString();
+    EXPECT_EQ(InstanceServerName(), c.Folder + "/mervolite-instance");
+    EXPECT_EQ(QFileInfo(c.Folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+  }
+  // A private folder made open since is closed again before use.
+  ASSERT_TRUE(QFile::setPermissions(cache.path() + "/mervolite", QFileDevice::Permissions(0x7777)));
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(InstanceFolder(), cache.path() + "/mervolite");
+  EXPECT_FALSE(QFileInfo(cache.path() + "/mervolite").permissions() & QFileDevice::WriteOther);
+
+  if (savedRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+  else qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  if (savedCache.isNull()) qunsetenv("XDG_CACHE_HOME");
+  else qputenv("XDG_CACHE_HOME", savedCache);
+}
+
+// Two starts at the same moment count each other; the lock decides, so exactly one of them
+// becomes the instance with its window and the other ends.
+TEST_F(StartupTest, TwoStartsAtTheSameMomentLeaveExactlyOneInstance) {
+  InstallDatabase();
+  const QString program = AppFile("mervolite");
+  ASSERT_TRUE(CopyExecutable(BuiltProgram(), program));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    QProcess a;
+    QProcess b;
+    for (QProcess* p : {&a, &b}) p->setProcessEnvironment(Env());
+    a.start(program, {});
+    b.start(program, {});
+    ASSERT_TRUE(a.waitForStarted(10000) && b.waitForStarted(10000));
+    // One ends by itself (a second start); the other keeps running.
+    ASSERT_TRUE(WaitUntil([&] { return a.state() != QProcess::Running || b.state() != QProcess::Running; }, 60000));
+    QProcess& ended = a.state() != QProcess::Running ? a : b;
+    QProcess& running = a.state() != QProcess::Running ? b : a;
+    QThread::msleep(2000);
+    EXPECT_EQ(running.state(), QProcess::Running) << "both ended";
+    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_EQ(PidsRunning(program).size(), 1);
+    for (QProcess* p : {&a, &b}) {
+      p->kill();
+      p->waitForFinished(10000);
+    }
+  }
 }

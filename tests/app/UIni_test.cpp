@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <unistd.h>
 
 #include "IniFile.h"
 #include "SystemCtrl.h"
@@ -159,4 +160,48 @@ TEST(TIniOptions, UpdatePublicKeyIsReadAndNeverWritten) {
   TIniOptions none;
   none.LoadFromFile(GetAppDir() + "missing.ini");
   EXPECT_EQ(none.UpdatePublicKey(), QString());
+}
+
+// A set.ini that cannot be read whole is never saved over: whatever could not be read would be
+// lost. The first refusal of a run is raised for the general error display, later ones only
+// return false.
+TEST(TIniOptions, FileThatCannotBeReadWholeIsNotSavedOver) {
+  struct TCase {
+    const char* Name;
+    QByteArray Text;
+    bool Unreadable;  // permissions 000 (root reads it all the same)
+  };
+  const TCase cases[] = {
+      {"NUL inside Update", QByteArray("[Use]\nTobrelU=a\n[Update]\nUseCount=4\0x\n[Server]\nContent=http://h\n", 64), false},
+      {"NUL at the start", QByteArray("\0[Use]\nTobrelU=a\n[Keep]\nK=v\n", 28), false},
+      {"NUL after the last line", QByteArray("[Update]\nUseCount=4\n[Keep]\nK=v\n\0", 32), false},
+      {"unreadable", QByteArray("[Update]\nUseCount=4\n[Keep]\nK=v\n"), true},
+  };
+  int raised = 0;
+  int refused = 0;
+  for (const TCase& c : cases) {
+    if (c.Unreadable && ::geteuid() == 0) continue;
+    TTestAppDir app;
+    const QString ini = GetAppDir() + "set.ini";
+    {
+      QFile f(ini);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.Text);
+    }
+    if (c.Unreadable) QFile::setPermissions(ini, QFileDevice::WriteOwner);
+    TIniOptions o;
+    o.LoadFromFile(ini);
+    o.SetUpdateUseCount(9);
+    try {
+      EXPECT_FALSE(o.SaveToFile(ini)) << c.Name;
+      ++refused;
+    } catch (const ESettingsError& e) {
+      ++raised;
+      EXPECT_TRUE(e.Message().contains(ini)) << e.Message().toStdString();
+    }
+    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ReadAll(ini), c.Text) << c.Name;
+  }
+  EXPECT_EQ(raised, 1);
+  EXPECT_GE(refused, 2);
 }

@@ -1,6 +1,7 @@
 // The usage report sent while the main window is created, and what it does to set.ini.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 #include <memory>
@@ -9,8 +10,14 @@
 #include "TestAppDir.h"
 #include "UFrmMain.h"
 #include "UIni.h"
+#include "UsageReport.h"
 
 namespace {
+
+// The report runs in the background; its answer is handled by the event loop.
+bool WaitForReport(const TFrmMain& AForm) {
+  return AForm.UsageReport() && QTest::qWaitFor([&AForm] { return AForm.UsageReport()->Done(); }, 15000);
+}
 
 struct TReportCase {
   const char* Name;
@@ -34,6 +41,8 @@ const TReportCase kCases[] = {
     {"empty body", true, "[Update]\nUseCount=41\n", 200, "", 41, 8, false, 0, 0},
     {"error status", true, "[Update]\nUseCount=41\n", 500, "OK", 41, 8, false, 0, 0},
     {"not a number", true, "[Update]\nUseCount=x\nParentID=\n", 200, "OK", 1, 8, true, 2, 8},
+    {"largest count stays", true, "[Update]\nUseCount=2147483647\n", 200, "OK", 2147483647, 8, true,
+     2147483647, 8},
 };
 
 class UsageReportTest : public ::testing::TestWithParam<TReportCase> {
@@ -68,6 +77,7 @@ TEST_P(UsageReportTest, ReportsAndCountsConfirmedStarts) {
   }
 
   auto form = std::make_unique<TFrmMain>();
+  ASSERT_TRUE(WaitForReport(*form));
 
   // The update check started at the end of FormCreate asks the same server from its own
   // thread; apart from it, the report is the only request: the window is not shown yet.
@@ -121,7 +131,10 @@ TEST(UsageReport, FirstStartWritesAllFourValues) {
   AnswerOk(server);
   IniOptions.SetServerUpdate(server.Base());
   TTestAppDir dir;
-  { TFrmMain form; }
+  {
+    TFrmMain form;
+    ASSERT_TRUE(WaitForReport(form));
+  }
   TIniOptions saved;
   saved.LoadFromFile(dir.File("set.ini"));
   EXPECT_EQ(saved.UseTobrelU(), "");
@@ -144,7 +157,10 @@ TEST(UsageReport, KeepsTheUseTextsAndOtherSections) {
             SettingsText(server.Base(), server.Base(),
                          QStringLiteral("[Use]\nTobrelU=用户 name\nTobrelP=p@ss=w;rd\n[Update]\nUseCount=7\nParentID=12\n"))
                 .toUtf8());
-  { TFrmMain form; }
+  {
+    TFrmMain form;
+    ASSERT_TRUE(WaitForReport(form));
+  }
   TIniOptions saved;
   saved.LoadFromFile(dir.File("set.ini"));
   EXPECT_EQ(saved.UseTobrelU(), "用户 name");
@@ -163,8 +179,37 @@ TEST(UsageReport, UnreachableServerCountsNothingAndTheWindowStillOpens) {
   WriteFile(dir.File("set.ini"), before);
   TFrmMain form;
   EXPECT_NE(form.Zi(), nullptr);
+  ASSERT_TRUE(WaitForReport(form));
   EXPECT_EQ(ReadAll(dir.File("set.ini")), before);
   EXPECT_EQ(IniOptions.UpdateUseCount(), 5);
+  IniOptions = TIniOptions();
+}
+
+// A server that answers a byte every few seconds must not hold up the window: it is created
+// at once, and closing it stops the report without counting the start.
+TEST(UsageReport, DrippingServerDoesNotHoldUpTheWindow) {
+  IniOptions = TIniOptions();
+  TLoopbackServer server;
+  server.SetHandler([](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = QByteArray(100, 'O');
+    r.StallMs = 2000;
+    return r;
+  });
+  TTestAppDir dir;
+  const QByteArray before =
+      SettingsText(server.Base(), server.Base(), QStringLiteral("[Update]\nUseCount=5\n")).toUtf8();
+  WriteFile(dir.File("set.ini"), before);
+  QElapsedTimer timer;
+  timer.start();
+  {
+    TFrmMain form;
+    EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_TRUE(server.WaitForTarget(QStringLiteral("/LoginLog.php?Type=0&LoginCount=5&ParentID=8")));
+    EXPECT_FALSE(form.UsageReport()->Done());
+  }
+  EXPECT_LT(timer.elapsed(), 15000);
+  EXPECT_EQ(ReadAll(dir.File("set.ini")), before);
   IniOptions = TIniOptions();
 }
 

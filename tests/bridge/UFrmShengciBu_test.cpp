@@ -12,6 +12,7 @@
 #include "AppWindowsFixture.h"
 #include "UFrmMain.h"
 #include "UFrmShengciBu.h"
+#include "SqliteDb.h"
 #include "UMervoliteData.h"
 #include "UZiFrame.h"
 #include "WebBrowser.h"
@@ -102,6 +103,26 @@ TEST(FrmShengciBu, TheDropDownListsChooseKindAndOrder) {
     EXPECT_EQ(titles, c.Titles) << c.Display << "/" << c.Sort;
     EXPECT_EQ(window.lv1->topLevelItem(0)->text(0), QStringLiteral("1"));
   }
+}
+
+// The column caption names the kind shown: a reload that fails keeps the rows and the caption
+// of the kind still shown.
+TEST(FrmShengciBu, AFailedReloadKeepsTheCaptionOfTheKindShown) {
+  TTestAppDir dir;
+  const QString db = dir.CreateDatabase(QStringLiteral(
+      "INSERT INTO ShengCiBen (ID, Title, Pinyin, Type, InsertTime) VALUES (10, '甲', 'jia', 1, 45000.25);"));
+  TFrmShengciBu window;
+  window.show();
+  ASSERT_EQ(Rows(*window.lv1), QStringList{QStringLiteral("1|甲|jia")});
+  // Another connection takes the table away.
+  {
+    TSqlConnection con;
+    con.SetDatabase(db);
+    TSqlQuery query(con);
+    query.ExecSql(QStringLiteral("DROP TABLE ShengCiBen"));
+  }
+  EXPECT_THROW(window.cbbDisplay->setCurrentIndex(1), EDatabaseError);
+  EXPECT_EQ(window.lv1->headerItem()->text(1), QStringLiteral("生字"));
 }
 
 TEST(FrmShengciBu, ABwladdLinkOfALocalCharacterPageAddsTheCharacterOnce) {

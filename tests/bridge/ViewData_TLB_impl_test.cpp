@@ -450,16 +450,19 @@ TEST_F(ViewData, AFailingMethodRejectsItsPromiseAndKeepsWhatItDid) {
             QStringLiteral("err:'abc' is not a valid integer value"));
   EXPECT_TRUE(FBoxes.Boxes().empty());
 
-  // A history store that cannot save: the switch and the navigation happened before it failed.
+  // A history store that cannot save no longer fails the method: the switch and the navigation
+  // happen, and the failed save is reported once in a message box.
   ExecSqlFile(GWindows->DbPath(), QStringLiteral("DROP TABLE CiHistory;"));
   const QString result = CallFromLink(*FrmMain->wbzi, QStringLiteral("window.external.DoViewCiTitle('好处')"));
-  ExecSqlFile(GWindows->DbPath(), QStringLiteral("CREATE TABLE CiHistory (iid INTEGER NOT NULL,"
-                                                 " id INTEGER NOT NULL DEFAULT 0, title TEXT, pinyin TEXT);"));
-  EXPECT_TRUE(result.startsWith(QStringLiteral("err:")) && result.contains(QStringLiteral("CiHistory")))
-      << result.toStdString();
+  EXPECT_EQ(result, QStringLiteral("ok"));
   EXPECT_EQ(FrmMain->pagectrl->currentWidget(), FrmMain->ts_ci);
   EXPECT_TRUE(WaitForUrl(*FrmMain->wbCi, ContentUrl(TContentPage::CiShow, QStringLiteral("好处"))));
-  EXPECT_TRUE(FBoxes.Boxes().empty());
+  EXPECT_TRUE(WaitUntil([this] { return !FBoxes.Boxes().empty(); }, 5000));
+  ExecSqlFile(GWindows->DbPath(), QStringLiteral("CREATE TABLE CiHistory (iid INTEGER NOT NULL,"
+                                                 " id INTEGER NOT NULL DEFAULT 0, title TEXT, pinyin TEXT);"));
+  ASSERT_EQ(FBoxes.Boxes().size(), 1u);
+  EXPECT_EQ(FBoxes.Boxes()[0].Icon, QMessageBox::Critical);
+  EXPECT_TRUE(FBoxes.Boxes()[0].Text.contains(QStringLiteral("CiHistory"))) << FBoxes.Boxes()[0].Text.toStdString();
 }
 
 TEST_F(ViewData, DoViewZiIncludeStoresANewIdOnceWhicheverWindowIsInUse) {

@@ -74,8 +74,11 @@ TEST_F(ShengciBenTest, AddOfAStoredIdUnderAnyKindStoresNothing) {
   EXPECT_EQ(Rows(), QStringList{QStringLiteral("7|银行|yin|2")});
 }
 
-TEST_F(ShengciBenTest, FailedInsertKeepsTheItemInTheListUntilTheNextLoad) {
-  ExecSqlFile(FDb, QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON ShengCiBen "
+// The item is stored before the list takes it: a failed insert adds nothing to the list (nor to
+// any window that shows it), and the caller keeps the item.
+TEST_F(ShengciBenTest, FailedInsertAddsNothingAndTheCallerKeepsTheItem) {
+  ExecSqlFile(FDb, QStringLiteral("INSERT INTO ShengCiBen VALUES (1, '甲', 'jia', 1, 45000.5);"
+                                  "CREATE TRIGGER boom BEFORE INSERT ON ShengCiBen "
                                   "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"));
   FBook.LoadFromDB();
   auto item = Item(8, QStringLiteral("好"));
@@ -85,12 +88,10 @@ TEST_F(ShengciBenTest, FailedInsertKeepsTheItemInTheListUntilTheNextLoad) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("injected failure"));
   }
-  EXPECT_EQ(item, nullptr);  // the book holds it
-  ASSERT_EQ(FBook.Count(), 1);
-  EXPECT_EQ(FBook.Items(0)->Title(), QStringLiteral("好"));
-  EXPECT_TRUE(Rows().isEmpty());
-  FBook.LoadFromDB();
-  EXPECT_EQ(FBook.Count(), 0);
+  ASSERT_NE(item, nullptr);  // the caller keeps it
+  EXPECT_EQ(item->Title(), QStringLiteral("好"));
+  EXPECT_EQ(Titles(), QStringList{QStringLiteral("甲")});
+  EXPECT_EQ(Rows(), QStringList{QStringLiteral("1|甲|jia|1")});
 }
 
 TEST_F(ShengciBenTest, DatabaseErrorsCarrySqliteMessage) {

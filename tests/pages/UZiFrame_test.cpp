@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <optional>
 
+#include "Dialogs.h"
 #include "Errors.h"
 #include "PagesTestSupport.h"
 #include "SystemCtrl.h"
@@ -97,6 +98,31 @@ TEST_F(ZiFrameTest, JibenPageOfACharacterIsEveryPieceInOrder) {
       Images() + QStringLiteral("/zi/hao.png\"> 女子</p>") + kPageEnd;
   EXPECT_EQ(Page(), expected);
   EXPECT_EQ(Captions(FList), QStringList{QStringLiteral("好")});
+}
+
+// A history that cannot be written (a read-only database) does not stop the lookup: the page
+// shows, the entry stays in the list, and the failure is reported once, not at every lookup.
+TEST_F(ZiFrameTest, AHistoryThatCannotBeSavedStillShowsThePageAndIsReportedOnce) {
+  Sql(QStringLiteral("CREATE TRIGGER ro BEFORE INSERT ON ZiHistory "
+                     "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END;"));
+  std::vector<TMessageBoxInfo> boxes;
+  SetMessageBoxAnswererForTesting([&boxes](const TMessageBoxInfo& AInfo) {
+    boxes.push_back(AInfo);
+    return QMessageBox::Ok;
+  });
+  for (const QString& ch : {QStringLiteral("好"), QStringLiteral("长")}) {
+    EXPECT_NO_THROW(FZi->ViewJibenChar(ch));
+    EXPECT_TRUE(Page().contains(QStringLiteral("<h2><b>") + ch + QStringLiteral("</b></h2>")))
+        << ch.toStdString();
+  }
+  Pump(200);
+  SetMessageBoxAnswererForTesting({});
+  EXPECT_EQ(Captions(FList), (QStringList{QStringLiteral("好"), QStringLiteral("长")}));
+  EXPECT_TRUE(StoredTitles(QStringLiteral("ZiHistory")).isEmpty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_TRUE(boxes[0].Text.contains(QStringLiteral("attempt to write a readonly database")))
+      << boxes[0].Text.toStdString();
 }
 
 TEST_F(ZiFrameTest, JibenPageWithoutDetailHasNoDetailTab) {

@@ -5,8 +5,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
 #include <QWebEngineSettings>
 
+#include "LoopbackServer.h"
 #include "PagesTestSupport.h"
 #include "SystemCtrl.h"
 #include "TestAppDir.h"
@@ -153,8 +157,19 @@ TEST(WebBrowser, BlankTargetLinksOpenWebAddressesInTheDesktopBrowserOnly) {
                                 "href=\"http://127.0.0.1:9/go.php?url=x\">web</a>"
                                 "<a id=\"file\" target=\"_blank\" href=\"file:///etc/hostname\">f</a>"))));
   const QUrl shown = browser.url();
-  EvalJs(browser, QStringLiteral("document.getElementById('web').click(); "
-                                 "document.getElementById('file').click(); true"));
+  // Clicked by the user: a new window asked for by a script alone opens nothing.
+  browser.resize(400, 300);
+  browser.show();
+  for (const char* id : {"web", "file"}) {
+    const QVariantList at = EvalJs(browser, QStringLiteral("(function () { var r = document.getElementById('%1')"
+                                                           ".getBoundingClientRect(); return [r.left + 2, r.top + 2]; })()")
+                                                .arg(QLatin1String(id)))
+                                .toList();
+    ASSERT_EQ(at.size(), 2);
+    QTest::mouseClick(browser.focusProxy() ? browser.focusProxy() : &browser, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(at[0].toInt(), at[1].toInt()));
+    Pump(100);
+  }
   for (int i = 0; i < 50 && sink.Urls.isEmpty(); ++i) Pump(20);
   Pump(200);
   for (const char* scheme : {"http", "https", "file"})
@@ -162,6 +177,70 @@ TEST(WebBrowser, BlankTargetLinksOpenWebAddressesInTheDesktopBrowserOnly) {
   ASSERT_EQ(sink.Urls.size(), 1);
   EXPECT_EQ(sink.Urls[0], QUrl(QStringLiteral("http://127.0.0.1:9/go.php?url=x")));
   EXPECT_EQ(browser.url(), shown);  // the browser itself stays on its page
+}
+
+// The policy behind the escaping: a composed page runs its inline handlers and uses files of
+// the application directory, but loads nothing from anywhere else and sends nothing out.
+TEST(WebBrowser, ComposedPagesLoadNothingFromElsewhere) {
+  TTestAppDir dir;
+  TLoopbackServer server;
+  const QString base = server.Base();
+  TWebBrowser browser;
+  ASSERT_TRUE(Show(browser, Html(QStringLiteral(
+      "<p id=\"p\" onclick=\"this.textContent = 'clicked'\">p</p>"
+      "<img src=\"%1/img.png\"><script src=\"%1/s.js\"></script>"
+      "<iframe src=\"%1/frame\"></iframe><object data=\"%1/obj\"></object>"
+      "<link rel=\"stylesheet\" href=\"%1/s.css\">"
+      "<form id=\"f\" action=\"%1/form\"></form>"
+      "<script>window.inline = 1; try { fetch('%1/fetch'); } catch (e) {}"
+      "  var x = new XMLHttpRequest(); try { x.open('GET', '%1/xhr'); x.send(); } catch (e) {}"
+      "  try { new WebSocket('ws://127.0.0.1:%2/ws'); } catch (e) {}</script>").arg(base).arg(server.Port()),
+      QStringLiteral("<base href=\"%1/\">").arg(base))));
+  EvalJs(browser, QStringLiteral("document.getElementById('p').click(); "
+                                 "try { document.getElementById('f').submit(); } catch (e) {} true"));
+  Pump(1500);
+  EXPECT_EQ(EvalJs(browser, QStringLiteral("window.inline")).toInt(), 1);
+  EXPECT_EQ(EvalJs(browser, QStringLiteral("document.getElementById('p').textContent")).toString(),
+            QStringLiteral("clicked"));
+  EXPECT_TRUE(server.Targets().isEmpty()) << server.Targets().join(u' ').toStdString();
+  EXPECT_TRUE(QString::fromUtf8(browser.LastPage()).startsWith(QStringLiteral("<!DOCTYPE html>")))
+      << "the page kept as shown is the composed one";
+}
+
+TEST(WebBrowser, WindowOpenWithoutAUserGestureOpensNothing) {
+  TUrlSink sink;
+  QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "Open");
+  TWebBrowser browser;
+  browser.settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  ASSERT_TRUE(Show(browser, Html(QStringLiteral(
+                                "<a id=\"web\" target=\"_blank\" href=\"http://127.0.0.1:9/a\">web</a>"
+                                "<script>window.open('http://127.0.0.1:9/b');</script>"))));
+  EvalJs(browser, QStringLiteral("document.getElementById('web').click(); window.open('http://127.0.0.1:9/c'); true"));
+  Pump(800);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+  EXPECT_TRUE(sink.Urls.isEmpty()) << sink.Urls.value(0).toString().toStdString();
+}
+
+// Closing the program while a composed page loads: the wait ends at once instead of spinning
+// until its time limit.
+TEST(WebBrowser, WaitForPageEndsAtOnceWhenTheApplicationQuits) {
+  TWebBrowser browser;
+  qint64 elapsed = -1;
+  bool loaded = true;
+  QTimer::singleShot(0, &browser, [&] {
+    const quint64 ticket = browser.ShowPage(QByteArrayLiteral("<html><body>x</body></html>"));
+    QCoreApplication::exit(0);
+    QElapsedTimer timer;
+    timer.start();
+    loaded = browser.WaitForPage(ticket, 5000);
+    elapsed = timer.elapsed();
+  });
+  QCoreApplication::exec();
+  EXPECT_GE(elapsed, 0);
+  EXPECT_LT(elapsed, 1000);
+  EXPECT_FALSE(loaded);
+  // The browser still works once the loop runs again.
+  ASSERT_TRUE(Show(browser, Html(QStringLiteral("<p>again</p>"))));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "Dialogs.h"
+#include "DialogsTestHooks.h"
 
 namespace {
 
@@ -101,4 +102,39 @@ TEST(ShowMessageBox, NamesForTheTestLine) {
   EXPECT_EQ(MessageBoxIconName(QMessageBox::Information), "information");
   EXPECT_EQ(MessageBoxIconName(QMessageBox::Question), "question");
   EXPECT_EQ(MessageBoxButtonName(QMessageBox::Cancel), "Cancel");
+}
+
+// Boxes never stack: a box asked for while one is open is not shown and answers as if
+// dismissed, so a page firing calls cannot pile modal boxes onto each other.
+TEST(ShowMessageBox, ASecondBoxIsNotOpenedWhileOneIsOpen) {
+  QMessageBox::StandardButton inner = QMessageBox::NoButton;
+  QMessageBox::StandardButton innerOk = QMessageBox::NoButton;
+  int openDuringInner = -1;
+  auto visibleBoxes = [] {
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes << box;
+    return boxes;
+  };
+  QTimer::singleShot(300, qApp, [&] {
+    inner = ShowMessageBox("second", "caption", QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel);
+    innerOk = ShowMessageBox("third", "caption", QMessageBox::Information, QMessageBox::Ok);
+    openDuringInner = static_cast<int>(visibleBoxes().size());
+    for (QMessageBox* box : visibleBoxes()) box->done(QMessageBox::Ok);
+  });
+  // Whatever happens, no box outlives the test.
+  QTimer::singleShot(5000, qApp, [&] {
+    for (QMessageBox* box : visibleBoxes()) box->done(QMessageBox::Abort);
+  });
+  const QMessageBox::StandardButton outer =
+      ShowMessageBox("first", "caption", QMessageBox::Information, QMessageBox::Ok);
+  EXPECT_EQ(inner, QMessageBox::Cancel);
+  EXPECT_EQ(innerOk, QMessageBox::Ok);
+  EXPECT_EQ(openDuringInner, 1);
+  EXPECT_EQ(outer, QMessageBox::Ok);
+  // Once it is closed, the next box shows as usual.
+  TBoxClicker clicker;
+  clicker.Arm(QMessageBox::Ok);
+  EXPECT_EQ(ShowMessageBox("again", "caption", QMessageBox::Information, QMessageBox::Ok), QMessageBox::Ok);
+  EXPECT_TRUE(clicker.Clicked);
 }

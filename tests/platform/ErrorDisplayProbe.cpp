@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "Dialogs.h"
+#include "DialogsTestHooks.h"
 #include "Errors.h"
 #include "MervoliteApplication.h"
 

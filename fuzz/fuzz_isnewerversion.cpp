@@ -1,0 +1,23 @@
+// IsNewerVersion: any two version texts. A version is never newer than itself, and texts with
+// different numbers of pieces never count as newer.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QStringList>
+
+#include "FileFun.h"
+#include "FuzzCheck.h"
+#include "SystemCtrl.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  FuzzedDataProvider data(AData, ASize);
+  const QString current = QString::fromUtf8(data.ConsumeRandomLengthString(64));
+  const QString candidate = QString::fromUtf8(data.ConsumeRemainingBytesAsString());
+  const bool newer = IsNewerVersion(current, candidate);
+  FUZZ_CHECK(!IsNewerVersion(current, current));
+  QStringList a;
+  QStringList b;
+  SplitTrimmed(current, QStringLiteral("."), a);
+  SplitTrimmed(candidate, QStringLiteral("."), b);
+  if (a.size() != b.size()) FUZZ_CHECK(!newer);
+  return 0;
+}
