@@ -169,7 +169,7 @@ QByteArray THttpClient::Get(const QString& AUrl) {
   }
   if (FImpl->TooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     FImpl->Body.clear();
-    throw EHttpError(QStringLiteral("The answer is larger than %1 bytes").arg(FImpl->MaxBody), status);
+    throw EHttpError(QStringLiteral("The answer is longer than %1 bytes").arg(FImpl->MaxBody), status);
   }
   if (rc != CURLE_OK) {
     FImpl->Body.clear();
