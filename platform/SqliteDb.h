@@ -38,6 +38,9 @@ class TSqlConnection {
   // Throws EDatabaseError when no file is set or SQLite cannot open it.
   void Open();
   void Close() noexcept;
+  // For a database the program owns and sets up itself (the server's usage log): Open()
+  // creates the file when it is missing.
+  void SetCreateIfMissing(bool ACreate) { FCreateIfMissing = ACreate; }
 
   // Runs statements without parameters or result (for example "vacuum;"), opening the
   // connection first. Throws EDatabaseError.
@@ -49,6 +52,7 @@ class TSqlConnection {
  private:
   QString FDatabase;
   sqlite3* FHandle = nullptr;
+  bool FCreateIfMissing = false;
 };
 
 // Scope guard for a transaction: BEGIN on construction (opening the connection first),

@@ -32,6 +32,7 @@ TServerResponse Answer(int AStatus, const QByteArray& ABody) {
 }  // namespace
 
 TUsageLogService::TUsageLogService(const QString& AUsageDb) : FCon(std::make_unique<TSqlConnection>(AUsageDb)) {
+  FCon->SetCreateIfMissing(true);  // the server's own file, made on first start
   TSqlQuery q(*FCon);
   q.Open(QStringLiteral("PRAGMA journal_mode=WAL"));
   FCon->ExecSql(QStringLiteral(
