@@ -10,6 +10,7 @@ PKGS=(
   libsqlite3-dev libsqlitecpp-dev sqlite3 libpcre2-dev libcurl4-openssl-dev zlib1g-dev
   libsimpleini-dev libsodium-dev minisign libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   unicode-data bzip2 fonts-noto-cjk xvfb xauth imagemagick
+  dpkg-dev file desktop-file-utils appstream
 )
 missing=()
 for p in "${PKGS[@]}"; do
