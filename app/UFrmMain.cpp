@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "AppLayout.h"
 #include "ContentUrl.h"
 #include "Dialogs.h"
 #include "HttpClient.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr int kFormWidth = 842;
 constexpr int kFormHeight = 568;
 constexpr char kSkinName[] = "Mervolite.ini";
-constexpr char kSettingsFile[] = "set.ini";
-constexpr char kDatabaseFile[] = "Mervolite.db";
 
 QString AppTitle() { return QString::fromUtf16(Mervolite::kAppTitle); }
 
@@ -447,7 +446,12 @@ void TFrmMain::BuildControls() {
 }
 
 void TFrmMain::FormCreate() {
-  const QString settings = GetAppDir() + QString::fromLatin1(kSettingsFile);
+  try {
+    PrepareUserData();
+  } catch (const EMervoliteError&) {
+    // Without the user database the histories stay in memory and nothing else is lost.
+  }
+  const QString settings = SettingsFileName();
   IniOptions.LoadFromFile(settings);
 
   lvZiHistory->setGridSize(QSize(30, 30));
@@ -462,7 +466,7 @@ void TFrmMain::FormCreate() {
   pagectrl->setCurrentWidget(ts_zi);
   FPinyin = std::make_unique<TPinyinDAL>();
 
-  const QString database = GetAppDir() + QString::fromLatin1(kDatabaseFile);
+  const QString database = ContentDbFileName();
   con1 = std::make_unique<TSqlConnection>();
   con2 = std::make_unique<TSqlConnection>();
   con3 = std::make_unique<TSqlConnection>();
@@ -477,7 +481,8 @@ void TFrmMain::FormCreate() {
   FChengyu = std::make_unique<TChengyuFrame>(pnlChengyu, lvChengyuHistory, wbChengyu, *con3);
   FChengyu->SetPinyinDAL(FPinyin.get());
 
-  if (UpdateServerConfigured()) {
+  // A program file the user cannot write belongs to a package manager, which updates it.
+  if (UpdateServerConfigured() && CanReplaceProgram()) {
     auto* worker = new TCheckUpdateThread(true, 5);
     worker->SetDownLoadPath(UpdateFolderUrl());
     if (!IniOptions.UpdatePublicKey().isEmpty()) worker->SetPublicKey(IniOptions.UpdatePublicKey());

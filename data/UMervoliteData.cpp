@@ -6,14 +6,13 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 
+#include "AppLayout.h"
 #include "BusyCursor.h"
 #include "DateTimeDays.h"
 #include "Errors.h"
 #include "SystemCtrl.h"
 
 namespace {
-
-const QString kDbFileName = QStringLiteral("Mervolite.db");
 
 // Only A-Z are folded: pinyin keys are ASCII and other letters must stay as typed.
 QString LowerAscii(const QString& AText) {
@@ -204,7 +203,7 @@ std::unique_ptr<TChengyuDictList> TChengyuDAL::TitleIndex(const QString& Astr) {
   return ReadChengyu(FQuery);
 }
 
-TPinyinDAL::TPinyinDAL() : FCon(GetAppDir() + kDbFileName), FQuery(FCon) {}
+TPinyinDAL::TPinyinDAL() : FCon(ContentDbFileName()), FQuery(FCon) {}
 
 std::unique_ptr<TPinyinList> TPinyinDAL::PinyinsIndex(const QString& AChar) {
   // Letter rows come before the syllables, so for a, e, o the first match is the letter.
@@ -339,7 +338,7 @@ void TChengyuHistory::Vacuum() {
 
 TShengciBen::TShengciBen() : FQuery(FCon) {}
 
-void TShengciBen::PointAtDatabase() { FCon.SetDatabase(GetAppDir() + kDbFileName); }
+void TShengciBen::PointAtDatabase() { FCon.SetDatabase(UserDbFileName()); }
 
 int TShengciBen::Add(std::unique_ptr<TShengciItem>& AItem) {
   if (!AItem) return -1;

@@ -362,7 +362,7 @@ class TShengciBen : public TShengciList {
   void ShowItems(QTreeWidget* AItems);
 
  private:
-  // The book's file: GetAppDir() + "Mervolite.db" (left open when it is that file already).
+  // The book's file: the user database, UserDbFileName() (left open when it is that file already).
   void PointAtDatabase();
 
   int FSortType = 1;

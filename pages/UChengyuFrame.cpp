@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "AppLayout.h"
 #include "ExternalContainer.h"
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
@@ -15,7 +16,7 @@ TChengyuFrame::TChengyuFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrows
   // The host site attaches itself to the browser before any page can ask for window.external.
   FwbControl = std::make_unique<TExternalContainer>(Fwb);
   FHistory = std::make_unique<TChengyuHistory>();
-  const QString db = GetAppDir() + QStringLiteral("Mervolite.db");
+  const QString db = UserDbFileName();
   if (QFileInfo::exists(db)) FHistory->LoadFromFile(db);
   FHistory->ShowItms(FlvHistory);
 }

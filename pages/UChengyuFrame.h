@@ -23,7 +23,7 @@ class TChengyuHistory;
 
 class TChengyuFrame {
  public:
-  // As TZiFrame: query object, host site, history store loaded from Mervolite.db when it
+  // As TZiFrame: query object, host site, history store loaded from the user database when it
   // exists, history list filled. Does not navigate the browser.
   TChengyuFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
                 TSqlConnection& ACon);

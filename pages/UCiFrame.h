@@ -24,7 +24,7 @@ class TCiDict;
 
 class TCiFrame {
  public:
-  // As TZiFrame: query object, host site, history store loaded from Mervolite.db when it
+  // As TZiFrame: query object, host site, history store loaded from the user database when it
   // exists, history list filled. Does not navigate the browser.
   TCiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb, TSqlConnection& ACon);
   // Frees the history store, the host site, then the query object.

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "AppLayout.h"
 #include "BusyCursor.h"
 #include "ContentUrl.h"
 #include "ExternalContainer.h"
@@ -86,7 +87,7 @@ TZiFrame::TZiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
   // The host site attaches itself to the browser before any page can ask for window.external.
   FwbControl = std::make_unique<TExternalContainer>(Fwb);
   FHistory = std::make_unique<TZiHistory>();
-  const QString db = GetAppDir() + QStringLiteral("Mervolite.db");
+  const QString db = UserDbFileName();
   if (QFileInfo::exists(db)) FHistory->LoadFromFile(db);
   FHistory->ShowItms(FlvHistory);
 }

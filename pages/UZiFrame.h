@@ -24,8 +24,8 @@ class TZiDict;
 class TZiFrame {
  public:
   // Stores the references, creates the query object on ACon, the host site on Awb and the
-  // history store, loads the history from Mervolite.db in the application directory when that
-  // file exists, and fills AlvHistory from it. Does not navigate the browser.
+  // history store, loads the history from the user database (UserDbFileName) when that file
+  // exists, and fills AlvHistory from it. Does not navigate the browser.
   TZiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb, TSqlConnection& ACon);
   // Frees the history store, the host site, then the query object.
   ~TZiFrame();

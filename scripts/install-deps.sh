@@ -11,6 +11,7 @@ PKGS=(
   libsimpleini-dev libsodium-dev libmicrohttpd-dev minisign libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   unicode-data bzip2 python3-jieba opencc libopencc-dev libopencc-data fonts-noto-cjk xvfb xauth imagemagick
   clang libclang-rt-14-dev libfuzzer-14-dev
+  dpkg-dev file desktop-file-utils appstream
 )
 missing=()
 for p in "${PKGS[@]}"; do
