@@ -73,6 +73,7 @@ void PrepareUserData() {
   QDir().mkpath(UserConfigDir());
   QDir().mkpath(UserDataDir());
   TSqlConnection con(UserDbFileName());
+  con.SetCreateIfMissing(true);  // the user's own database, made on first start
   for (const char* statement : kUserSchema) con.ExecSql(QString::fromLatin1(statement));
 }
 
