@@ -494,7 +494,7 @@ void TFrmMain::FormCreate() {
 TCheckUpdateThread* TFrmMain::UpdateThread() const { return FUpdateThread.data(); }
 
 void TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
-  const QString settings = GetAppDir() + QString::fromLatin1(kSettingsFile);
+  const QString settings = SettingsFileName();
   FUsageReport = std::make_unique<TUsageReport>(UsageReportUrl(AUseCount, AParentID), [settings](bool AConfirmed) {
     if (!AConfirmed) return;
     // The count stops at the largest value it can hold.
