@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 
+#include "AppLayout.h"
 #include "ContentServiceFactory.h"
 #include "ContentUrl.h"
 #include "Errors.h"
@@ -43,7 +44,7 @@ bool ContentServerConfigured(const QString& ASettingsFile) {
 }
 
 std::unique_ptr<TEmbeddedServer> StartEmbeddedServer(TMervoliteServerConfig::TContentFactory AContentFactory) {
-  if (ContentServerConfigured(GetAppDir() + QString::fromUtf16(Mervolite::kSettingsFileName))) return nullptr;
+  if (ContentServerConfigured(SettingsFileName())) return nullptr;
   try {
     return std::make_unique<TEmbeddedServer>(GetAppDir(), std::move(AContentFactory));
   } catch (const EMervoliteError& e) {
