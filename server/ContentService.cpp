@@ -677,22 +677,50 @@ TServerResponse TContentService::CyEntry(const QString& AIdiom) {
   return HtmlResponse(page);
 }
 
-TServerResponse TContentService::CiPage(const TServerRequest& ARequest) {
-  const QString q = TrimmedQuery(ARequest.Param(u"q"_s));
-  if (q.isEmpty()) return ErrorResponse(Head(u"请求有误"_s), 400, u"请输入要查的词语。"_s);
-  if (q.size() > kLongestSearch) return NotFound(kCi, q);
-  if (!ARequest.HasParam(u"page"_s) &&
-      !FDb->Select(u"SELECT id FROM ciInfo WHERE title = ? LIMIT 1"_s, {q}).empty())
-    return CiEntry(q);
-  const std::optional<TServerResponse> list = WordList(ARequest, u"包含<b>"_s + Shown(q) + u"</b>的词语"_s, u"instr(a.title, ?) > 0"_s, {q}, false);
-  return list ? *list : NotFound(kCi, q);
+// Words and idioms are looked up, shown and listed by code value the same way; only the
+// table, the noun and the entry page differ.
+TServerResponse TContentService::EntryOf(bool AIdiom, const QString& AText) {
+  return AIdiom ? CyEntry(AText) : CiEntry(AText);
 }
 
-TServerResponse TContentService::CiShowPage(const TServerRequest& ARequest) {
+TServerResponse TContentService::LookupPage(const TServerRequest& ARequest, bool AIdiom) {
+  const QString noun = AIdiom ? u"成语"_s : u"词语"_s;
+  const int kind = AIdiom ? kCy : kCi;
   const QString q = TrimmedQuery(ARequest.Param(u"q"_s));
-  if (q.isEmpty()) return ErrorResponse(Head(u"请求有误"_s), 400, u"请给出要查的词语。"_s);
-  return CiEntry(q);
+  if (q.isEmpty()) return ErrorResponse(Head(u"请求有误"_s), 400, u"请输入要查的"_s + noun + u"。"_s);
+  if (q.size() > kLongestSearch) return NotFound(kind, q);
+  const QString table = AIdiom ? u"chengyuInfo"_s : u"ciInfo"_s;
+  if (!ARequest.HasParam(u"page"_s) &&
+      !FDb->Select(u"SELECT id FROM "_s + table + u" WHERE title = ? LIMIT 1"_s, {q}).empty())
+    return EntryOf(AIdiom, q);
+  const std::optional<TServerResponse> list =
+      WordList(ARequest, u"包含<b>"_s + Shown(q) + u"</b>的"_s + noun, u"instr(a.title, ?) > 0"_s, {q}, AIdiom);
+  return list ? *list : NotFound(kind, q);
 }
+
+TServerResponse TContentService::ShowPage(const TServerRequest& ARequest, bool AIdiom) {
+  const QString q = TrimmedQuery(ARequest.Param(u"q"_s));
+  if (q.isEmpty())
+    return ErrorResponse(Head(u"请求有误"_s), 400, u"请给出要查的"_s + (AIdiom ? u"成语"_s : u"词语"_s) + u"。"_s);
+  return EntryOf(AIdiom, q);
+}
+
+TServerResponse TContentService::BaohanPage(const TServerRequest& ARequest, bool AIdiom) {
+  const QString ch = CharOfCodeValue(ARequest.Param(u"unicode"_s));
+  if (ch.isEmpty())
+    return ErrorResponse(Head(u"请求有误"_s), 400, u"统一码应是 4 到 6 位十六进制数，例如 597D。"_s);
+  const std::optional<TServerResponse> list =
+      WordList(ARequest, u"包含<b>"_s + Esc(ch) + u"</b>的"_s + (AIdiom ? u"成语"_s : u"词语"_s),
+               u"instr(a.title, ?) > 0"_s, {ch}, AIdiom);
+  return list ? *list : NotFound(AIdiom ? kCy : kCi, ch);
+}
+
+TServerResponse TContentService::CiPage(const TServerRequest& ARequest) { return LookupPage(ARequest, false); }
+TServerResponse TContentService::CiShowPage(const TServerRequest& ARequest) { return ShowPage(ARequest, false); }
+TServerResponse TContentService::CiBaohanPage(const TServerRequest& ARequest) { return BaohanPage(ARequest, false); }
+TServerResponse TContentService::ChengyuPage(const TServerRequest& ARequest) { return LookupPage(ARequest, true); }
+TServerResponse TContentService::CyShowPage(const TServerRequest& ARequest) { return ShowPage(ARequest, true); }
+TServerResponse TContentService::CyBaohanPage(const TServerRequest& ARequest) { return BaohanPage(ARequest, true); }
 
 TServerResponse TContentService::IndexCiShowPage(const TServerRequest& ARequest) {
   const QString q = TrimmedQuery(ARequest.Param(u"q"_s));
@@ -701,39 +729,6 @@ TServerResponse TContentService::IndexCiShowPage(const TServerRequest& ARequest)
   const std::optional<TServerResponse> list = WordList(ARequest, u"以<b>"_s + Shown(q) + u"</b>开头的词语"_s,
                                   u"substr(a.title, 1, length(?1)) = ?1"_s, {q}, false);
   return list ? *list : NotFound(kCi, q);
-}
-
-TServerResponse TContentService::CiBaohanPage(const TServerRequest& ARequest) {
-  const QString ch = CharOfCodeValue(ARequest.Param(u"unicode"_s));
-  if (ch.isEmpty())
-    return ErrorResponse(Head(u"请求有误"_s), 400, u"统一码应是 4 到 6 位十六进制数，例如 597D。"_s);
-  const std::optional<TServerResponse> list = WordList(ARequest, u"包含<b>"_s + Esc(ch) + u"</b>的词语"_s, u"instr(a.title, ?) > 0"_s, {ch}, false);
-  return list ? *list : NotFound(kCi, ch);
-}
-
-TServerResponse TContentService::ChengyuPage(const TServerRequest& ARequest) {
-  const QString q = TrimmedQuery(ARequest.Param(u"q"_s));
-  if (q.isEmpty()) return ErrorResponse(Head(u"请求有误"_s), 400, u"请输入要查的成语。"_s);
-  if (q.size() > kLongestSearch) return NotFound(kCy, q);
-  if (!ARequest.HasParam(u"page"_s) &&
-      !FDb->Select(u"SELECT id FROM chengyuInfo WHERE title = ? LIMIT 1"_s, {q}).empty())
-    return CyEntry(q);
-  const std::optional<TServerResponse> list = WordList(ARequest, u"包含<b>"_s + Shown(q) + u"</b>的成语"_s, u"instr(a.title, ?) > 0"_s, {q}, true);
-  return list ? *list : NotFound(kCy, q);
-}
-
-TServerResponse TContentService::CyShowPage(const TServerRequest& ARequest) {
-  const QString q = TrimmedQuery(ARequest.Param(u"q"_s));
-  if (q.isEmpty()) return ErrorResponse(Head(u"请求有误"_s), 400, u"请给出要查的成语。"_s);
-  return CyEntry(q);
-}
-
-TServerResponse TContentService::CyBaohanPage(const TServerRequest& ARequest) {
-  const QString ch = CharOfCodeValue(ARequest.Param(u"unicode"_s));
-  if (ch.isEmpty())
-    return ErrorResponse(Head(u"请求有误"_s), 400, u"统一码应是 4 到 6 位十六进制数，例如 597D。"_s);
-  const std::optional<TServerResponse> list = WordList(ARequest, u"包含<b>"_s + Esc(ch) + u"</b>的成语"_s, u"instr(a.title, ?) > 0"_s, {ch}, true);
-  return list ? *list : NotFound(kCy, ch);
 }
 
 // ---- Nothing found ---------------------------------------------------------------------------

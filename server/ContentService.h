@@ -81,6 +81,11 @@ class TContentService : public IServerService {
   TServerResponse ZiEntry(const QString& AChar);
   TServerResponse CiEntry(const QString& AWord);
   TServerResponse CyEntry(const QString& AIdiom);
+  TServerResponse EntryOf(bool AIdiom, const QString& AText);
+  // ci / chengyu, ci_show / cy_show, ci_baohan / cy_baohan.
+  TServerResponse LookupPage(const TServerRequest& ARequest, bool AIdiom);
+  TServerResponse ShowPage(const TServerRequest& ARequest, bool AIdiom);
+  TServerResponse BaohanPage(const TServerRequest& ARequest, bool AIdiom);
   // The words (or idioms) matching AWhere on table alias a, paged; nothing when none match.
   std::optional<TServerResponse> WordList(const TServerRequest& ARequest, const QString& AHeading,
                                           const QString& AWhere, const QVariantList& AParams,
