@@ -227,14 +227,24 @@ TEST_F(PackageTest, UsersFilesGoToHomeAndSurviveARestart) {
       response.Body = "OK";
     } else if (ARequest.Params.value(QStringLiteral("a")) == QStringLiteral("welcome")) {
       std::lock_guard<std::mutex> guard(lock);
-      // Put the character into the vocabulary book, then look it up; the lookup leaves this
-      // page, so it comes last. Retried until the bridge is there.
+      // Look the character up (a history entry); its page then puts it into the vocabulary
+      // book, whose confirmation box stays open: bridge calls run one at a time, so the add
+      // comes last. Retried until the bridge is there.
       response.Body = QStringLiteral(
           "<html><body>welcome<script>"
           "function go() {"
+          "  if (!window.external || !window.external.DoViewZiTitle) { setTimeout(go, 200); return; }"
+          "  window.external.DoViewZiTitle('%1');"
+          "}"
+          "window.addEventListener('load', function () { setTimeout(go, 300); });"
+          "</script></body></html>").arg(current).toUtf8();
+    } else if (ARequest.Params.value(QStringLiteral("a")) == QStringLiteral("zi_show")) {
+      std::lock_guard<std::mutex> guard(lock);
+      response.Body = QStringLiteral(
+          "<html><body>entry<script>"
+          "function go() {"
           "  if (!window.external || !window.external.DoViewZiInclude) { setTimeout(go, 200); return; }"
-          "  Promise.resolve(window.external.DoViewZiInclude('%1', '%2', '%3'))"
-          "    .then(function () { return window.external.DoViewZiTitle('%2'); });"
+          "  window.external.DoViewZiInclude('%1', '%2', '%3');"
           "}"
           "window.addEventListener('load', function () { setTimeout(go, 300); });"
           "</script></body></html>").arg(current == QStringLiteral("好") ? QStringLiteral("1") : QStringLiteral("2"),
