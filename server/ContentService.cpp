@@ -593,6 +593,19 @@ std::optional<TServerResponse> TContentService::WordList(const TServerRequest& A
                       kTail);
 }
 
+// A link to each distinct character of a word or idiom, for its heading; `ASeen` gets them in order.
+static QString HeadwordCharLinks(const QString& AText, QStringList* ASeen) {
+  QString links;
+  for (uint cp : AText.toUcs4()) {
+    const char32_t value = cp;
+    const QString ch = QString::fromUcs4(&value, 1);
+    if (!IsEntryChar(ch) || ASeen->contains(ch)) continue;
+    *ASeen << ch;
+    links += ZiLink(ch) + u' ';
+  }
+  return links;
+}
+
 TServerResponse TContentService::CiEntry(const QString& AWord) {
   const TContentRows rows = FDb->Select(
       u"SELECT a.id, a.title, a.pinyin, b.jiben, b.xiangxi FROM ciInfo a INNER JOIN ciInfo_Data b "
@@ -600,15 +613,8 @@ TServerResponse TContentService::CiEntry(const QString& AWord) {
       {AWord});
   if (rows.empty()) return NotFound(kCi, AWord);
   const TContentRow& row = rows.front();
-  QString chars;
   QStringList seen;
-  for (uint cp : AWord.toUcs4()) {
-    const char32_t value = cp;
-    const QString ch = QString::fromUcs4(&value, 1);
-    if (!IsEntryChar(ch) || seen.contains(ch)) continue;
-    seen << ch;
-    chars += ZiLink(ch) + u' ';
-  }
+  const QString chars = HeadwordCharLinks(AWord, &seen);
   const QString tabs =
       u"<div class=\"content_head\">"_s +
       ScriptLink(AWord + u"的基本解释"_s, u"DoViewCiTitle('"_s + Js(AWord) + u"')"_s, u"基本解释"_s, u"cheadat"_s) +
@@ -642,15 +648,8 @@ TServerResponse TContentService::CyEntry(const QString& AIdiom) {
       {AIdiom});
   if (rows.empty()) return NotFound(kCy, AIdiom);
   const TContentRow& row = rows.front();
-  QString chars;
   QStringList seen;
-  for (uint cp : AIdiom.toUcs4()) {
-    const char32_t value = cp;
-    const QString ch = QString::fromUcs4(&value, 1);
-    if (!IsEntryChar(ch) || seen.contains(ch)) continue;
-    seen << ch;
-    chars += ZiLink(ch) + u' ';
-  }
+  const QString chars = HeadwordCharLinks(AIdiom, &seen);
   const QString tabs = u"<div class=\"content_head\">"_s +
                        ScriptLink(AIdiom + u"的解释"_s, u"DoViewChengyuJieshi('"_s + Js(AIdiom) + u"')"_s,
                                   u"成语解释"_s, u"cheadat"_s) +
