@@ -24,16 +24,6 @@
 
 namespace {
 
-template <class TCondition>
-bool WaitFor(TCondition ACondition, int ATimeoutMs = 20000) {
-  QDeadlineTimer deadline(ATimeoutMs);
-  while (!ACondition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(30);
-  }
-  return true;
-}
-
 // The action of a server address ("" for the start page), with `AName`'s value.
 QString Param(const QUrl& AUrl, const char* AName) {
   return QUrlQuery(AUrl).queryItemValue(QString::fromLatin1(AName), QUrl::FullyDecoded);

@@ -54,16 +54,6 @@ class TMarkedPages : public IServerService {
   QStringList Seen;
 };
 
-template <class TCondition>
-bool WaitFor(TCondition ACondition, int ATimeoutMs = 20000) {
-  QDeadlineTimer deadline(ATimeoutMs);
-  while (!ACondition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(30);
-  }
-  return true;
-}
-
 // The text the browser shows, once it is `AText`; what it showed last otherwise.
 QString WaitForText(TWebBrowser* ABrowser, const QString& AText) {
   auto shown = std::make_shared<QString>();

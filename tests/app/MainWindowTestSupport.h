@@ -2,7 +2,9 @@
 // Fixtures of the main-window tests: a temporary application directory with set.ini pointing
 // both servers at a loopback server, and message-box recording.
 
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QString>
 #include <vector>
 
@@ -34,3 +36,14 @@ class TMessageBoxRecorder {
 
 // Targets of `AServer`'s requests for index.php whose action is `AAction` ("" for none).
 int CountAction(const TLoopbackServer& AServer, const QString& AAction);
+
+// Runs the event loop until `ACondition` holds; false when `ATimeoutMs` passed first.
+template <class TCondition>
+bool WaitFor(TCondition ACondition, int ATimeoutMs = 20000) {
+  QDeadlineTimer deadline(ATimeoutMs);
+  while (!ACondition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(30);
+  }
+  return true;
+}
