@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "AppLayout.h"
 #include "AppWindows.h"
 #include "Dialogs.h"
 #include "EmbeddedServer.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   app.SetTitle(QString::fromUtf16(Mervolite::kAppTitle));
 
   // Without its dictionary the program can do nothing; it says so and ends, creating nothing.
-  const QString dictionaryProblem = CheckDictionaryFile(GetAppDir() + QStringLiteral("Mervolite.db"));
+  const QString dictionaryProblem = CheckDictionaryFile(ContentDbFileName());
   if (!dictionaryProblem.isEmpty()) {
     ShowMessageBox(dictionaryProblem, QString::fromUtf16(Mervolite::kAppTitle), QMessageBox::Critical,
                    QMessageBox::Ok);
