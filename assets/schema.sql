@@ -91,3 +91,34 @@ CREATE TABLE ziWuxing (
   zi     TEXT PRIMARY KEY,
   wuxing TEXT NOT NULL              -- 金, 木, 水, 火 or 土
 );
+
+-- Pinyin searches: the whole reading of each character reading, word and idiom.
+CREATE TABLE pinyinSearch (
+  kind     INTEGER NOT NULL,         -- 1 character, 2 word, 3 idiom
+  title    TEXT NOT NULL,
+  toneless TEXT NOT NULL,            -- keys joined by one space: 'yin hang'
+  tones    TEXT NOT NULL,            -- the same with tone numbers, 5 neutral: 'yin2 hang2'
+  rank     INTEGER NOT NULL          -- common first within the kind
+);
+CREATE INDEX pinyinSearch_toneless ON pinyinSearch(toneless);
+
+-- Suggestions while typing. Every entry once, most frequent first across the three kinds.
+CREATE TABLE suggestEntry (
+  rank   INTEGER PRIMARY KEY,
+  kind   INTEGER NOT NULL,
+  title  TEXT NOT NULL,
+  pinyin TEXT NOT NULL               -- tone-marked, for showing
+);
+-- Each entry under its title and under its pinyin letters ('yinhang').
+CREATE TABLE suggestKey (
+  key  TEXT NOT NULL,
+  rank INTEGER NOT NULL,
+  PRIMARY KEY (key, rank)
+) WITHOUT ROWID;
+-- The ten most frequent entries of every prefix that more than 100 keys start with.
+CREATE TABLE suggestTop (
+  prefix TEXT NOT NULL,
+  ord    INTEGER NOT NULL,
+  rank   INTEGER NOT NULL,
+  PRIMARY KEY (prefix, ord)
+) WITHOUT ROWID;

@@ -21,6 +21,7 @@ import { JIEBA_DICT, loadJieba } from './lib/jieba.mjs';
 import { loadOpenCC } from './lib/opencc.mjs';
 import { Tally } from './lib/repair.mjs';
 import { loadPackages } from './lib/sources.mjs';
+import { pinyinSearchRows, rankEntries, suggestionRows } from './lib/search.mjs';
 import { SqlWriter, sqlText } from './lib/sqlwriter.mjs';
 import { loadUnihan, versionOf } from './lib/unihan.mjs';
 import { writeZiWuxing } from './lib/wuxing.mjs';
@@ -188,6 +189,18 @@ async function writeContent(db, schema, chars, words, idioms, index, refs) {
   const pinyinRows = letters.map((l, i) => [i + 1, l, 0]);
   sorted.forEach((s, i) => pinyinRows.push([letters.length + i + 1, s, letterId.get(s[0])]));
   await db.insert('ol_pinyins', ['id', 'pinyin', 'parentid'], pinyinRows);
+
+  // What the search box asks: whole readings, suggestion keys and crowded prefixes.
+  const searchRows = pinyinSearchRows(chars, words, idioms);
+  await db.insert('pinyinSearch', ['kind', 'title', 'toneless', 'tones', 'rank'], searchRows);
+  const ranked = rankEntries(chars, words, idioms);
+  await db.insert('suggestEntry', ['rank', 'kind', 'title', 'pinyin'],
+    ranked.map((e) => [e.rank, e.kind, e.title, e.pinyin]));
+  const { keyRows, topRows } = suggestionRows(ranked);
+  await db.insert('suggestKey', ['key', 'rank'], keyRows);
+  await db.insert('suggestTop', ['prefix', 'ord', 'rank'], topRows);
+  step(`search tables: ${searchRows.length} readings, ${keyRows.length} suggestion keys, ` +
+    `${topRows.length} rows of crowded prefixes`);
 
   await db.exec('COMMIT;');
   reportContent(refs.tally);
