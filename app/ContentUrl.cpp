@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<TContentPage, const char16_t*>, 20> kTemplates{{
+constexpr std::array<std::pair<TContentPage, const char16_t*>, 21> kTemplates{{
     {TContentPage::Start, u"index.php?m=content&c=soft"},
     {TContentPage::Welcome, u"index.php?m=content&c=soft&a=welcome"},
     {TContentPage::Zi, u"index.php?m=content&c=soft&a=zi&q=%s"},
@@ -31,6 +31,7 @@ constexpr std::array<std::pair<TContentPage, const char16_t*>, 20> kTemplates{{
     {TContentPage::Wh, u"index.php?m=content&c=soft&a=wh"},
     {TContentPage::Tool, u"index.php?m=content&c=soft&a=tool"},
     {TContentPage::Online, u"index.php?m=content&c=soft&a=online"},
+    {TContentPage::Pinyin, u"index.php?m=content&c=soft&a=pinyin&q=%s&mohu=%s"},
 }};
 
 const QString kMarker = QStringLiteral("%s");

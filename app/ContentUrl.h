@@ -33,6 +33,7 @@ enum class TContentPage {
   Wh,           // a=wh
   Tool,         // a=tool
   Online,       // a=online
+  Pinyin,       // a=pinyin&q=%s&mohu=%s (the fuzzy pairs, comma-separated)
 };
 
 // The path and query of `APage` after the base address and its slash, with its %s markers.

@@ -12,10 +12,12 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QUrl>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <limits>
 
 #include "AppLayout.h"
+#include "ChineseConvert.h"
 #include "ContentUrl.h"
 #include "Dialogs.h"
 #include "HttpClient.h"
@@ -29,8 +31,11 @@
 #include "UFrmMini.h"
 #include "UFrmShengciBu.h"
 #include "UIni.h"
+#include "UPageCommon.h"
+#include "UPinyinPage.h"
 #include "UMervoliteData.h"
 #include "UZiFrame.h"
+#include "SuggestPopup.h"
 #include "UsageReport.h"
 #include "WebBrowser.h"
 
@@ -481,6 +486,30 @@ void TFrmMain::FormCreate() {
   FChengyu = std::make_unique<TChengyuFrame>(pnlChengyu, lvChengyuHistory, wbChengyu, *con3);
   FChengyu->SetPinyinDAL(FPinyin.get());
 
+  // Suggestions read the dictionary at every keystroke: on con1, which stays open.
+  FSuggest = new TSuggestPopup(edtsearch, [this](const QString& AText) {
+    QString simplified;
+    if (!LooksLikePinyin(AText)) {
+      try {
+        simplified = ConvertChinese(QStringLiteral("t2s"), AText.trimmed());
+      } catch (const EMervoliteError&) {
+      }
+    }
+    return Suggest(SqlRowReader(*con1), AText, simplified);
+  });
+  connect(FSuggest, &TSuggestPopup::Picked, this, [this](const TSuggestion& AItem) {
+    cbbSearchType->setCurrentIndex(AItem.Kind == kEntryZi ? 0 : AItem.Kind == kEntryCi ? 1 : 2);
+    edtsearch->setText(AItem.Title);
+    btnSearchClick();
+  });
+  // OpenCC reads its dictionaries once; not at the first keystroke.
+  QThreadPool::globalInstance()->start([] {
+    try {
+      ConvertChinese(QStringLiteral("t2s"), QStringLiteral("書"));
+    } catch (const EMervoliteError&) {
+    }
+  });
+
   // A program file the user cannot write belongs to a package manager, which updates it.
   if (UpdateServerConfigured() && CanReplaceProgram()) {
     auto* worker = new TCheckUpdateThread(true, 5);
@@ -538,10 +567,26 @@ void TFrmMain::spdynmcsknfrm1ChangeSkinData() {
 // ---------------------------------------------------------------------------------------------
 // Search
 
+// Latin text that is pinyin: it splits into syllables, or it carries what only pinyin has
+// (tones, ü, apostrophes, several parts), so a misspelling gets the pinyin page's answer.
+static bool IsPinyinSearch(const QString& AText) {
+  if (!LooksLikePinyin(AText)) return false;
+  if (!PinyinSplits(AText, 1).isEmpty()) return true;
+  const QString plain = AText.normalized(QString::NormalizationForm_D);
+  for (const QChar c : plain)
+    if (c.unicode() >= 0x0300 || (c >= u'1' && c <= u'5') || c == u'\'' || c == u':' || c == u' ') return true;
+  return false;
+}
+
 void TFrmMain::btnSearchClick() {
+  if (FSuggest) FSuggest->Hide();
   const QString text = TrimControls(edtsearch->text());
   if (text.isEmpty()) {
     ShowMessageBox(QStringLiteral("请输入搜索字段！"), AppTitle(), QMessageBox::Critical, QMessageBox::Ok, this);
+    return;
+  }
+  if (IsPinyinSearch(text)) {
+    SearchPinyinText(text);
     return;
   }
   switch (cbbSearchType->currentIndex()) {
@@ -554,35 +599,84 @@ void TFrmMain::btnSearchClick() {
       btnZi->setChecked(true);
       pagectrl->setCurrentWidget(ts_zi);
       const QString url = ContentUrl(TContentPage::Zi, text);
-      if (Online(url))
+      if (Online(url)) {
         wbzi->Navigate(url);
-      else
-        FZi->ViewJibenChar(text);
+      } else {
+        const QString simplified = SimplifiedText(kEntryZi, text);
+        if (simplified.isEmpty())
+          FZi->ViewJibenChar(text);
+        else
+          FZi->ViewJibenChar(simplified, text);
+      }
       break;
     }
     case 1: {
       btnCi->setChecked(true);
       pagectrl->setCurrentWidget(ts_ci);
       const QString url = ContentUrl(TContentPage::Ci, text);
-      if (Online(url))
+      if (Online(url)) {
         wbCi->Navigate(url);
-      else
-        FCi->ViewSearchTitle(text);
+      } else {
+        const QString simplified = SimplifiedText(kEntryCi, text);
+        if (simplified.isEmpty())
+          FCi->ViewSearchTitle(text);
+        else
+          FCi->ViewSearchTitle(simplified, text);
+      }
       break;
     }
     case 2: {
       btnChengyu->setChecked(true);
       pagectrl->setCurrentWidget(ts_chengyu);
       const QString url = ContentUrl(TContentPage::Chengyu, text);
-      if (Online(url))
+      if (Online(url)) {
         wbChengyu->Navigate(url);
-      else
-        FChengyu->ViewJieshi(text);
+      } else {
+        const QString simplified = SimplifiedText(kEntryChengyu, text);
+        if (simplified.isEmpty())
+          FChengyu->ViewJieshi(text);
+        else
+          FChengyu->ViewJieshi(simplified, text);
+      }
       break;
     }
     default:
       break;
   }
+}
+
+QString TFrmMain::SimplifiedText(int AKind, const QString& AText) {
+  return SimplifiedLookup(SqlRowReader(*con1), AKind, AText);
+}
+
+void TFrmMain::SearchPinyinText(const QString& AText) {
+  bool oneSyllable = false;
+  for (const TPinyinSplit& split : PinyinSplits(AText)) oneSyllable = oneSyllable || split.size() == 1;
+  QPushButton* button = btnCi;
+  QWidget* sheet = ts_ci;
+  TWebBrowser* browser = wbCi;
+  if (oneSyllable) {
+    button = btnZi;
+    sheet = ts_zi;
+    browser = wbzi;
+  } else if (cbbSearchType->currentIndex() == 2) {
+    button = btnChengyu;
+    sheet = ts_chengyu;
+    browser = wbChengyu;
+  }
+  button->setChecked(true);
+  pagectrl->setCurrentWidget(sheet);
+  const unsigned pairs = IniOptions.FuzzyPinyin();
+  const QString url = ContentUrl(TContentPage::Pinyin, {AText, FuzzyPairsText(pairs)});
+  if (Online(url)) {
+    browser->Navigate(url);
+    return;
+  }
+  const TPinyinSearchResult result = SearchPinyin(SqlRowReader(*con1), AText, pairs);
+  if (result.PlainSyllable() && browser == wbzi)
+    FZi->ViewPinyin(result.Splits.front().Syllables.front().Letters);
+  else
+    LoadPageIntoBrowser(browser, PinyinResultPage(result).toUtf8());
 }
 
 bool TFrmMain::eventFilter(QObject* AWatched, QEvent* AEvent) {

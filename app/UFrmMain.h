@@ -39,6 +39,7 @@ class TSkinForm;
 class TLinkLabel;
 class TLinkImage;
 class TUsageReport;
+class TSuggestPopup;
 class QEvent;
 class QShowEvent;
 
@@ -67,6 +68,8 @@ class TFrmMain : public QWidget {
   TSqlConnection& Con2() const { return *con2; }
   TSqlConnection& Con3() const { return *con3; }
   TSkinForm* Skin() const { return spdynmcsknfrm1; }
+  // The suggestions under the search box.
+  TSuggestPopup* Suggestions() const { return FSuggest; }
   // The usage report of this start (sent in the background), or null when none was sent.
   TUsageReport* UsageReport() const { return FUsageReport.get(); }
 
@@ -144,6 +147,11 @@ class TFrmMain : public QWidget {
   void FormCreate();
   void FormShow();
   bool edtsearchKeyDown(int AKey);
+  // Pinyin typed in the search box: one syllable on the character page, several on the word
+  // (or, searching idioms, the idiom) page; the server's page, else the local one.
+  void SearchPinyinText(const QString& AText);
+  // Traditional text to look up in its simplified form; empty to look it up as typed.
+  QString SimplifiedText(int AKind, const QString& AText);
   // Starts the usage report with the use count and parent id; once the update server's answer
   // contains "OK" in any case, the start is counted and saved.
   void SendUsageReport(int AUseCount, int AParentID);
@@ -161,6 +169,7 @@ class TFrmMain : public QWidget {
   std::unique_ptr<TCiFrame> FCi;
   std::unique_ptr<TChengyuFrame> FChengyu;
   std::unique_ptr<TUsageReport> FUsageReport;
+  TSuggestPopup* FSuggest = nullptr;
   // Started at the end of FormCreate; it frees itself when its run ends, which clears this.
   QPointer<TCheckUpdateThread> FUpdateThread;
 };

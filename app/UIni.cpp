@@ -1,6 +1,7 @@
 #include "UIni.h"
 
 #include <QFileInfo>
+#include <iterator>
 #include <utility>
 
 #include "IniFile.h"
@@ -11,6 +12,10 @@ namespace {
 const QString kUse = QStringLiteral("Use");
 const QString kUpdate = QStringLiteral("Update");
 const QString kServer = QStringLiteral("Server");
+const QString kPinyin = QStringLiteral("Pinyin");
+// In the order of the fuzzy-pair bits.
+const char* const kFuzzyKeys[] = {"FuzzyZZh", "FuzzyCCh", "FuzzySSh", "FuzzyLN",
+                                  "FuzzyFH", "FuzzyAnAng", "FuzzyEnEng", "FuzzyInIng"};
 
 QString ReadAddress(const TIniFile& AIni, const QString& AKey) {
   return AIni.ReadString(kServer, AKey, QString()).trimmed();
@@ -28,6 +33,9 @@ void TIniOptions::LoadSettings(const TIniFile* Ini) {
   FUpdatePublicKey = Ini->ReadString(kUpdate, QStringLiteral("PublicKey"), QString());
   FServerContent = ReadAddress(*Ini, QStringLiteral("Content"));
   FServerUpdate = ReadAddress(*Ini, QStringLiteral("Update"));
+  FFuzzyPinyin = 0;
+  for (unsigned i = 0; i < std::size(kFuzzyKeys); ++i)
+    if (Ini->ReadInteger(kPinyin, QString::fromLatin1(kFuzzyKeys[i]), 0) == 1) FFuzzyPinyin |= 1u << i;
 }
 
 void TIniOptions::SaveSettings(TIniFile* Ini) const {

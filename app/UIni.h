@@ -10,6 +10,10 @@
 //                                (empty when missing; read only, never written). No Content:
 //                                the program's own embedded server; no Update: no usage
 //                                report and no update check.
+//   [Pinyin]  FuzzyZZh, FuzzyCCh, FuzzySSh, FuzzyLN, FuzzyFH, FuzzyAnAng, FuzzyEnEng,
+//             FuzzyInIng     fuzzy pairs of pinyin searches (z/zh, c/ch, s/sh, l/n, f/h,
+//                                an/ang, en/eng, in/ing): 1 on, 0 or missing off (read only,
+//                                never written)
 //
 // Typical use (main window, at start-up):
 //   IniOptions.LoadFromFile(GetAppDir() + "set.ini");
@@ -74,6 +78,11 @@ class TIniOptions {
   QString UpdatePublicKey() const { return FUpdatePublicKey; }
   void SetUpdatePublicKey(const QString& AValue) { FUpdatePublicKey = AValue; }
 
+  // The fuzzy pairs that are on, bit i for the i-th key of [Pinyin] above (the bits of
+  // TFuzzyPair); 0 when set.ini turns none on.
+  unsigned FuzzyPinyin() const { return FFuzzyPinyin; }
+  void SetFuzzyPinyin(unsigned AValue) { FFuzzyPinyin = AValue; }
+
   // Base address of the content server, as written in set.ini (no trailing '/' added).
   QString ServerContent() const { return FServerContent; }
   void SetServerContent(const QString& AValue) { FServerContent = AValue; }
@@ -89,6 +98,7 @@ class TIniOptions {
   QString FUpdatePublicKey;
   QString FServerContent;
   QString FServerUpdate;
+  unsigned FFuzzyPinyin = 0;
 };
 
 // The one settings object of the program, constructed before main() runs and destroyed

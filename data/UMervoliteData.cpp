@@ -419,3 +419,18 @@ QString ShengciDateText(double ADays) {
   return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' +
          locale.toString(dt.time(), timeFormat.trimmed());
 }
+
+TRowReader SqlRowReader(TSqlConnection& ACon) {
+  return [&ACon](const QString& ASql, const QVariantList& AParams) {
+    TSqlQuery query(ACon);
+    query.Open(ASql, AParams);
+    std::vector<QVariantList> rows;
+    rows.reserve(static_cast<size_t>(query.RecordCount()));
+    for (; !query.Eof(); query.Next()) {
+      QVariantList row;
+      for (int i = 0; i < query.FieldCount(); ++i) row << query.FieldByName(query.FieldName(i)).Value();
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  };
+}

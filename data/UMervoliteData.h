@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Base_Thread.h"
+#include "PinyinSearch.h"
 #include "SqliteDb.h"
 
 class QListWidget;
@@ -374,3 +375,8 @@ class TShengciBen : public TShengciList {
 // The date text of a vocabulary item: the locale's short date and long time (without a time
 // zone name) of a day count.
 QString ShengciDateText(double ADays);
+
+// ---------------------------------------------------------------------------------------------
+// The search tables read through a query object on ACon (the pinyin search and the
+// suggestions), which must outlive the reader.
+TRowReader SqlRowReader(TSqlConnection& ACon);

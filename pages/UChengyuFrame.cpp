@@ -7,6 +7,7 @@
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
 #include "UPageCommon.h"
+#include "UPinyinPage.h"
 #include "WebBrowser.h"
 
 TChengyuFrame::TChengyuFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
@@ -42,7 +43,7 @@ void TChengyuFrame::ClearViewHistory() {
   FHistory->Vacuum();
 }
 
-void TChengyuFrame::ViewJieshi(const QString& AChar) {
+void TChengyuFrame::ViewJieshi(const QString& AChar, const QString& ATyped) {
   const std::unique_ptr<TChengyuDictList> list = FChengyuDAL->TitleIndex(AChar);
   QString page = ListHead(QStringLiteral("词解释"));
   if (list->Count() == 0) {
@@ -63,7 +64,8 @@ void TChengyuFrame::ViewJieshi(const QString& AChar) {
             FormatPiece(QStringLiteral("<a id=\"t_xiangxi\" class=\"cheadat\" href=\"javascript:void(0);\" "
                                        "onclick=\"window.external.DoViewChengyuJieshi('%s')\">详细解释</a>"),
                         {EscapeJsStringAttr(title)});
-    if (!jieshi.isEmpty()) page += QStringLiteral("</div>") + jieshi + QStringLiteral("</html>");
+    if (!jieshi.isEmpty())
+      page += QStringLiteral("</div>") + TypedFormNote(ATyped, title) + jieshi + QStringLiteral("</html>");
   }
   LoadPageIntoBrowser(Fwb, page.toUtf8());
 }

@@ -7,6 +7,7 @@
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
 #include "UPageCommon.h"
+#include "UPinyinPage.h"
 #include "ViewHistoryRule.h"
 #include "WebBrowser.h"
 
@@ -51,9 +52,9 @@ void TCiFrame::ClearViewHistory() {
   FHistory->Vacuum();
 }
 
-void TCiFrame::ViewSearchTitle(const QString& AChar) {
+void TCiFrame::ViewSearchTitle(const QString& AChar, const QString& ATyped) {
   const std::unique_ptr<TCiDictList> list = FCiDAL->SearchTitle2(AChar);
-  QString page = ListHead(QStringLiteral("词解释"));
+  QString page = ListHead(QStringLiteral("词解释")) + TypedFormNote(ATyped, AChar);
   if (list->Count() == 0) {
     page += NoResultBlock(FormatPiece(kNoWordHeading, {EscapeHtmlText(AChar)}));
   } else {

@@ -46,7 +46,8 @@ class TCiFrame {
   void ClearViewHistory();
 
   // The words whose title contains AChar.
-  void ViewSearchTitle(const QString& AChar);
+  // ATyped: the traditional form the user typed, noted over the list.
+  void ViewSearchTitle(const QString& AChar, const QString& ATyped = {});
   // The detailed page of the word AChar.
   void ViewXiangxi(const QString& AChar);
   // The syllables sharing APinyin's first letter, then the words read APinyin.

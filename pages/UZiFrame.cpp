@@ -10,6 +10,7 @@
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
 #include "UPageCommon.h"
+#include "UPinyinPage.h"
 #include "ViewHistoryRule.h"
 #include "WebBrowser.h"
 
@@ -137,7 +138,7 @@ QString TZiFrame::NamesLink(const QString& AChar) const {
              "]</b></a>   </div>");
 }
 
-void TZiFrame::ViewJibenChar(const QString& AChar) {
+void TZiFrame::ViewJibenChar(const QString& AChar, const QString& ATyped) {
   TBusyCursor busy;
   const std::unique_ptr<TZiDictList> list = FZiDAL->SearchTitle(AChar);
   QString page;
@@ -168,7 +169,7 @@ void TZiFrame::ViewJibenChar(const QString& AChar) {
               QStringLiteral(" <div class=\"box_content\">") +
               QStringLiteral(" <div class=\"content_head\">") + Tab(kBasicTabMarked, title);
     }
-    page += kBodyStart +
+    page += kBodyStart + TypedFormNote(ATyped, AChar) +
             RewriteEntryHtml(first.Jiben(), QString::number(first.ID()), first.Title(),
                              first.Pinyin()) +
             kPageEnd;

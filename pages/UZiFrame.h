@@ -51,7 +51,8 @@ class TZiFrame {
   void ClearViewHistory();
 
   // The basic page (基本解释) of AChar; records a character with a title in the history.
-  void ViewJibenChar(const QString& AChar);
+  // ATyped: the traditional form the user typed, noted over the entry.
+  void ViewJibenChar(const QString& AChar, const QString& ATyped = {});
   // The detailed page (详细解释) of AChar.
   void ViewXiangxiChar(const QString& AChar);
   // The Kangxi page of AChar: header and tabs, empty body.

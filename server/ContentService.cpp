@@ -13,6 +13,7 @@
 #include "ContentText.h"
 #include "ContentUrl.h"
 #include "PageText.h"
+#include "PinyinSearch.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ContentHtml;
@@ -81,9 +82,21 @@ QString PagerLinks(const TServerRequest& ARequest, const TPaging& APaging) {
   return html + u"</div>"_s;
 }
 
+// The note over an entry looked up by its traditional form.
+QString TypedNote(const QString& ATyped, const QString& AShown) {
+  if (ATyped.isEmpty()) return QString();
+  return u"<p class=\"sv_typed\">您输入的是繁体“<b>"_s + Esc(ATyped) + u"</b>”，下面是简体“"_s + Esc(AShown) +
+         u"”的解释。</p>"_s;
+}
+
 const QString kZiByTitle =
     u"SELECT a.id, a.title, a.pinyin, a.bihua, a.bushou, b.jiben, b.xiangxi FROM ziInfo a "
     "INNER JOIN ziInfo_Data b ON a.id = b.id WHERE a.title = ? ORDER BY a.id"_s;
+
+// The search tables through this thread's connection.
+TRowReader Reader(TContentDb& ADb) {
+  return [&ADb](const QString& ASql, const QVariantList& AParams) { return ADb.Select(ASql, AParams); };
+}
 
 }  // namespace
 
@@ -162,6 +175,7 @@ TServerResponse TContentService::Dispatch(const TServerRequest& ARequest) {
       {u"list_cy"_s, &TContentService::ListCyPage},
       {u"cy_show"_s, &TContentService::CyShowPage},
       {u"cy_baohan"_s, &TContentService::CyBaohanPage},
+      {u"pinyin"_s, &TContentService::PinyinPage},
       {u"wh"_s, &TContentService::WhPage},
       {u"tool"_s, &TContentService::ToolPage},
       {u"online"_s, &TContentService::OnlinePage},
@@ -331,7 +345,7 @@ QString TContentService::NamesLink(const QString& AChar) const {
          u"\"><b style=\"color:red ; font-size:12px; font-weight:normal;\">[查看该字在姓名中的意义 ]</b></a>"_s;
 }
 
-TServerResponse TContentService::ZiEntry(const QString& AChar) {
+TServerResponse TContentService::ZiEntry(const QString& AChar, const QString& ATyped) {
   const TContentRows rows = FDb->Select(kZiByTitle, {AChar});
   if (rows.empty()) return NotFound(kZi, AChar);
   const TContentRow& row = rows.front();
@@ -358,7 +372,7 @@ TServerResponse TContentService::ZiEntry(const QString& AChar) {
   const QString page =
       Head(AChar) + u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2><b>"_s +
       Esc(AChar) + u"</b></h2>"_s + NamesLink(AChar) + u"</div><div class=\"box_more\">"_s + more +
-      u"</div><div style=\"clear:both\"></div></div><div class=\"box_content\">"_s + tabs +
+      u"</div><div style=\"clear:both\"></div></div><div class=\"box_content\">"_s + TypedNote(ATyped, AChar) + tabs +
       Detail(row.at(5).toString() + row.at(6).toString()) + u"</div></div>"_s +
       Box(u"查找更多"_s, QString(), Detail(find)) + kTail;
   return HtmlResponse(page);
@@ -376,7 +390,10 @@ TServerResponse TContentService::ZiPage(const TServerRequest& ARequest) {
   }
   const QString q = TrimmedQuery(ARequest.Param(u"q"_s));
   if (q.isEmpty()) return ErrorResponse(Head(u"请求有误"_s), 400, u"请输入要查的汉字。"_s);
-  if (CodePointCount(q) == 1) return ZiEntry(q);
+  if (CodePointCount(q) == 1) {
+    const QString simplified = SimplifiedLookup(Reader(*FDb), kEntryZi, q);
+    return simplified.isEmpty() ? ZiEntry(q) : ZiEntry(simplified, q);
+  }
   if (IsLatinPinyin(q)) {
     QString key = q.toLower();
     key.replace(u'ü', u'v');
@@ -606,7 +623,7 @@ static QString HeadwordCharLinks(const QString& AText, QStringList* ASeen) {
   return links;
 }
 
-TServerResponse TContentService::CiEntry(const QString& AWord) {
+TServerResponse TContentService::CiEntry(const QString& AWord, const QString& ATyped) {
   const TContentRows rows = FDb->Select(
       u"SELECT a.id, a.title, a.pinyin, b.jiben, b.xiangxi FROM ciInfo a INNER JOIN ciInfo_Data b "
       "ON a.id = b.id WHERE a.title = ? ORDER BY a.id LIMIT 1"_s,
@@ -636,12 +653,12 @@ TServerResponse TContentService::CiEntry(const QString& AWord) {
   const QString page = Head(AWord) +
                        u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2>词语 <b>"_s +
                        Esc(AWord) + u"</b></h2></div><div class=\"box_more\">"_s + chars +
-                       u"</div><div style=\"clear:both\"></div></div>"_s + tabs + body + u"</div>"_s +
-                       Box(u"查找更多"_s, QString(), Detail(find)) + kTail;
+                       u"</div><div style=\"clear:both\"></div></div>"_s + TypedNote(ATyped, AWord) + tabs + body +
+                       u"</div>"_s + Box(u"查找更多"_s, QString(), Detail(find)) + kTail;
   return HtmlResponse(page);
 }
 
-TServerResponse TContentService::CyEntry(const QString& AIdiom) {
+TServerResponse TContentService::CyEntry(const QString& AIdiom, const QString& ATyped) {
   const TContentRows rows = FDb->Select(
       u"SELECT a.id, a.title, a.pinyin, b.jieshi, b.xiangguan FROM chengyuInfo a INNER JOIN "
       "chengyuInfo_Data b ON a.id = b.id WHERE a.title = ? ORDER BY a.id LIMIT 1"_s,
@@ -670,7 +687,7 @@ TServerResponse TContentService::CyEntry(const QString& AIdiom) {
   const QString page =
       Head(AIdiom) + u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2>成语 <b>"_s +
       Esc(AIdiom) + u"</b></h2></div><div class=\"box_more\">"_s + chars +
-      u"</div><div style=\"clear:both\"></div></div>"_s + tabs + body + u"</div>"_s +
+      u"</div><div style=\"clear:both\"></div></div>"_s + TypedNote(ATyped, AIdiom) + tabs + body + u"</div>"_s +
       (related.isEmpty() ? QString() : Box(u"相关成语"_s, QString(), WordGrid(related, true))) +
       Box(u"查找更多"_s, QString(), Detail(find)) + kTail;
   return HtmlResponse(page);
@@ -678,8 +695,8 @@ TServerResponse TContentService::CyEntry(const QString& AIdiom) {
 
 // Words and idioms are looked up, shown and listed by code value the same way; only the
 // table, the noun and the entry page differ.
-TServerResponse TContentService::EntryOf(bool AIdiom, const QString& AText) {
-  return AIdiom ? CyEntry(AText) : CiEntry(AText);
+TServerResponse TContentService::EntryOf(bool AIdiom, const QString& AText, const QString& ATyped) {
+  return AIdiom ? CyEntry(AText, ATyped) : CiEntry(AText, ATyped);
 }
 
 TServerResponse TContentService::LookupPage(const TServerRequest& ARequest, bool AIdiom) {
@@ -689,11 +706,17 @@ TServerResponse TContentService::LookupPage(const TServerRequest& ARequest, bool
   if (q.isEmpty()) return ErrorResponse(Head(u"请求有误"_s), 400, u"请输入要查的"_s + noun + u"。"_s);
   if (q.size() > kLongestSearch) return NotFound(kind, q);
   const QString table = AIdiom ? u"chengyuInfo"_s : u"ciInfo"_s;
-  if (!ARequest.HasParam(u"page"_s) &&
-      !FDb->Select(u"SELECT id FROM "_s + table + u" WHERE title = ? LIMIT 1"_s, {q}).empty())
-    return EntryOf(AIdiom, q);
+  const auto isEntry = [&](const QString& ATitle) {
+    return !FDb->Select(u"SELECT id FROM "_s + table + u" WHERE title = ? LIMIT 1"_s, {ATitle}).empty();
+  };
+  if (!ARequest.HasParam(u"page"_s) && isEntry(q)) return EntryOf(AIdiom, q);
+  // Traditional text: the simplified entry, or the simplified text's list.
+  const QString simplified = SimplifiedLookup(Reader(*FDb), AIdiom ? kEntryChengyu : kEntryCi, q);
+  const QString text = simplified.isEmpty() ? q : simplified;
+  if (!simplified.isEmpty() && !ARequest.HasParam(u"page"_s) && isEntry(simplified))
+    return EntryOf(AIdiom, simplified, q);
   const std::optional<TServerResponse> list =
-      WordList(ARequest, u"包含<b>"_s + Shown(q) + u"</b>的"_s + noun, u"instr(a.title, ?) > 0"_s, {q}, AIdiom);
+      WordList(ARequest, u"包含<b>"_s + Shown(text) + u"</b>的"_s + noun, u"instr(a.title, ?) > 0"_s, {text}, AIdiom);
   return list ? *list : NotFound(kind, q);
 }
 

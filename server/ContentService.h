@@ -69,6 +69,8 @@ class TContentService : public IServerService {
   TServerResponse ListCyPage(const TServerRequest& ARequest);
   TServerResponse CyShowPage(const TServerRequest& ARequest);
   TServerResponse CyBaohanPage(const TServerRequest& ARequest);
+  // Pinyin typed in the search box: q, and mohu, the fuzzy pairs (FuzzyPairsText).
+  TServerResponse PinyinPage(const TServerRequest& ARequest);
   // The side tabs, the radical index and the names page live in files of their own
   // (DiscoveryPages, ToolPages, CoursePages, RadicalIndex, NamesPage).
   TServerResponse WhPage(const TServerRequest& ARequest);
@@ -78,10 +80,11 @@ class TContentService : public IServerService {
 
   // Page pieces that need the database or the base address.
   TServerResponse BihuaPage(const TServerRequest& ARequest, int ABihua);
-  TServerResponse ZiEntry(const QString& AChar);
-  TServerResponse CiEntry(const QString& AWord);
-  TServerResponse CyEntry(const QString& AIdiom);
-  TServerResponse EntryOf(bool AIdiom, const QString& AText);
+  // ATyped: the traditional form the user typed, shown with the simplified entry.
+  TServerResponse ZiEntry(const QString& AChar, const QString& ATyped = {});
+  TServerResponse CiEntry(const QString& AWord, const QString& ATyped = {});
+  TServerResponse CyEntry(const QString& AIdiom, const QString& ATyped = {});
+  TServerResponse EntryOf(bool AIdiom, const QString& AText, const QString& ATyped = {});
   // ci / chengyu, ci_show / cy_show, ci_baohan / cy_baohan.
   TServerResponse LookupPage(const TServerRequest& ARequest, bool AIdiom);
   TServerResponse ShowPage(const TServerRequest& ARequest, bool AIdiom);

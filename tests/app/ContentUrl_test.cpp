@@ -45,6 +45,7 @@ TEST_F(ContentUrlTest, EveryPageHasItsTemplate) {
       {TContentPage::Wh, {}, "index.php?m=content&c=soft&a=wh"},
       {TContentPage::Tool, {}, "index.php?m=content&c=soft&a=tool"},
       {TContentPage::Online, {}, "index.php?m=content&c=soft&a=online"},
+      {TContentPage::Pinyin, {"xi'an", "z-zh,l-n"}, "index.php?m=content&c=soft&a=pinyin&q=xi%27an&mohu=z-zh%2Cl-n"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(FillContentUrl("http://h", c.Page, c.Values), QStringLiteral("http://h/") + c.Expected);

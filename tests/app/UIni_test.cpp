@@ -205,3 +205,37 @@ TEST(TIniOptions, FileThatCannotBeReadWholeIsNotSavedOver) {
   EXPECT_EQ(raised, 1);
   EXPECT_GE(refused, 2);
 }
+
+// Each fuzzy pair of pinyin searches is a key of its own under [Pinyin], off unless it is 1,
+// and saving never writes them.
+TEST(TIniOptions, FuzzyPinyinPairsAreReadOneKeyEachOffByDefault) {
+  TTestAppDir app;
+  const QString ini = GetAppDir() + "set.ini";
+  const struct {
+    const char* Text;
+    unsigned Want;
+  } cases[] = {
+      {"", 0},
+      {"[Pinyin]\n", 0},
+      {"[Pinyin]\nFuzzyZZh=1\n", 1u << 0},
+      {"[Pinyin]\nFuzzyZZh=0\nFuzzyCCh=1\nFuzzySSh=1\n", (1u << 1) | (1u << 2)},
+      {"[Pinyin]\nFuzzyLN=1\nFuzzyFH=1\n", (1u << 3) | (1u << 4)},
+      {"[Pinyin]\nFuzzyAnAng=1\nFuzzyEnEng=1\nFuzzyInIng=1\n", (1u << 5) | (1u << 6) | (1u << 7)},
+      {"[Pinyin]\nFuzzyZZh=yes\nFuzzyLN=2\n", 0},
+      {"[Update]\nFuzzyZZh=1\n", 0},
+  };
+  for (const auto& c : cases) {
+    WriteFile(ini, c.Text);
+    TIniOptions o;
+    o.SetFuzzyPinyin(0xFF);
+    o.LoadFromFile(ini);
+    EXPECT_EQ(o.FuzzyPinyin(), c.Want) << c.Text;
+  }
+  WriteFile(ini, "[Pinyin]\nFuzzyLN=1\n");
+  TIniOptions o;
+  o.LoadFromFile(ini);
+  o.SetFuzzyPinyin(0);
+  ASSERT_TRUE(o.SaveToFile(ini));
+  EXPECT_TRUE(ReadAll(ini).contains("FuzzyLN=1"));
+  EXPECT_FALSE(ReadAll(ini).contains("FuzzyZZh"));
+}

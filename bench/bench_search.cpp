@@ -1,0 +1,121 @@
+// Speed of the search box's queries on the built dictionary: the suggestions of every
+// keystroke while typing (the traditional-to-simplified step included, as the program runs
+// it) and whole pinyin searches. Prints the median and the 99th percentile of each. Run:
+//   MERVOLITE_APPDIR=build/bin build/bench/bench_search [rounds]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ChineseConvert.h"
+#include "PinyinSearch.h"
+#include "SqliteDb.h"
+#include "UMervoliteData.h"
+
+namespace {
+
+struct TFigures {
+  double Median = 0;
+  double P99 = 0;
+  double Max = 0;
+};
+
+TFigures Figures(std::vector<double> ATimes) {
+  std::sort(ATimes.begin(), ATimes.end());
+  const auto at = [&](double AQuantile) {
+    return ATimes.at(std::min(ATimes.size() - 1, static_cast<size_t>(AQuantile * double(ATimes.size()))));
+  };
+  return {at(0.5), at(0.99), ATimes.back()};
+}
+
+void Print(const char* AName, size_t ACount, const TFigures& AFigures) {
+  std::printf("%-44s %7zu runs  median %8.3f ms  p99 %8.3f ms  max %8.3f ms\n", AName, ACount, AFigures.Median,
+              AFigures.P99, AFigures.Max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  const char* env = std::getenv("MERVOLITE_APPDIR");
+  QString appDir = QString::fromLocal8Bit(env && *env ? env : MERVOLITE_DEFAULT_APPDIR);
+  if (!appDir.endsWith(u'/')) appDir += u'/';
+  const QString db = appDir + QStringLiteral("Mervolite.db");
+  if (!QFileInfo(db).isFile()) {
+    std::fprintf(stderr, "No built database at %s: build the dictionary data first.\n", qPrintable(db));
+    return 1;
+  }
+  TSqlConnection con(db);
+  const TRowReader reader = SqlRowReader(con);
+  // What the main window does at each keystroke.
+  const auto keystroke = [&](const QString& AText) {
+    QString simplified;
+    if (!LooksLikePinyin(AText)) simplified = ConvertChinese(QStringLiteral("t2s"), AText);
+    return Suggest(reader, AText, simplified);
+  };
+  keystroke(QStringLiteral("書"));  // OpenCC loads its dictionaries once, at start-up
+
+  // Words typed one key at a time: every prefix is one keystroke.
+  const QStringList typed = {
+      "yinhang", "xihuan", "zhongguo", "shouzhudaitu", "women", "ni hao", "yín háng", "lvshi", "diannao",
+      "xuexi", "chuzuche", "kuaidi", "a", "e", "zh", "银行", "守株待兔", "中华人民共和国", "學習", "畫蛇添足",
+      "一", "不", "的"};
+  std::vector<double> suggest;
+  std::vector<double> suggestShort;
+  QElapsedTimer timer;
+  size_t listed = 0;
+  for (int round = 0; round < rounds; ++round)
+    for (const QString& word : typed)
+      for (qsizetype n = 1; n <= word.size(); ++n) {
+        const QString prefix = word.left(n);
+        timer.start();
+        listed += static_cast<size_t>(keystroke(prefix).size());
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        suggest.push_back(ms);
+        if (n <= 2) suggestShort.push_back(ms);
+      }
+  Print("suggestions, per keystroke", suggest.size(), Figures(suggest));
+  Print("suggestions, first two keys of a word", suggestShort.size(), Figures(suggestShort));
+  std::printf("  (%.1f suggestions listed per keystroke on average)\n", double(listed) / double(suggest.size()));
+
+  const struct {
+    const char* Name;
+    const char16_t* Input;
+    unsigned Pairs;
+  } searches[] = {
+      {"pinyin: hao (one syllable)", u"hao", 0},
+      {"pinyin: hǎo (tone mark)", u"hǎo", 0},
+      {"pinyin: yi (most characters)", u"yi", 0},
+      {"pinyin: yinhang", u"yinhang", 0},
+      {"pinyin: yín háng", u"yín háng", 0},
+      {"pinyin: xian (two splits)", u"xian", 0},
+      {"pinyin: shishi (many words)", u"shishi", 0},
+      {"pinyin: shouzhudaitu", u"shouzhudaitu", 0},
+      {"pinyin: zhongguo, every fuzzy pair", u"zhongguo", kFuzzyAll},
+      {"pinyin: shenzhen, every fuzzy pair", u"shenzhen", kFuzzyAll},
+      {"pinyin: xyz (no syllable)", u"xyz", 0},
+  };
+  std::vector<double> all;
+  for (const auto& s : searches) {
+    std::vector<double> times;
+    const QString input = QString::fromUtf16(s.Input);
+    size_t found = 0;
+    for (int round = 0; round < rounds; ++round) {
+      timer.start();
+      const TPinyinSearchResult r = SearchPinyin(reader, input, s.Pairs);
+      const double ms = double(timer.nsecsElapsed()) / 1e6;
+      times.push_back(ms);
+      all.push_back(ms);
+      found = 0;
+      for (const TPinyinSplitResult& split : r.Splits) found += static_cast<size_t>(split.Matches.size());
+    }
+    Print(s.Name, times.size(), Figures(times));
+    std::printf("  (%zu entries found)\n", found);
+  }
+  Print("pinyin searches, all of the above", all.size(), Figures(all));
+  return 0;
+}
