@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;

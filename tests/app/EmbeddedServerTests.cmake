@@ -11,3 +11,10 @@ mervolite_add_test(NAME test_EmbeddedContent
   LIBS mv_appui mv_apptestsupport mv_pagestestsupport Qt6::Test
   TIMEOUT 600)
 target_compile_definitions(test_EmbeddedContent PRIVATE MERVOLITE_DATA_DIR="${PROJECT_SOURCE_DIR}/assets/Data")
+
+# The search box: pinyin, fuzzy pairs, traditional text and suggestions, on both paths.
+mervolite_add_test(NAME test_SearchBox
+  SOURCES SearchBox_test.cpp
+  LIBS mv_appui mv_apptestsupport mv_pagestestsupport Qt6::Test
+  TIMEOUT 600)
+target_compile_definitions(test_SearchBox PRIVATE MERVOLITE_DATA_DIR="${PROJECT_SOURCE_DIR}/assets/Data")

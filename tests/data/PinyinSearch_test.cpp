@@ -343,9 +343,21 @@ TEST_F(BuiltDictionary, SuggestionsOfEverydayPrefixes) {
     for (const TSuggestion& s : Suggest(SqlRowReader(FCon), AText, AOther)) out << s.Title;
     return out;
   };
-  EXPECT_EQ(titles(u"y"_qs).size(), 10);
-  EXPECT_EQ(titles(u"银"_qs).size(), 10);
-  EXPECT_EQ(titles(u"银"_qs).front(), u"银"_qs);
+  // Ten at most, in the order of the stored frequency ranks.
+  for (const char16_t* prefix : {u"y", u"yi", u"sh", u"银", u"一", u"不"}) {
+    const QList<TSuggestion> list = Suggest(SqlRowReader(FCon), QString::fromUtf16(prefix));
+    EXPECT_EQ(list.size(), 10) << QString::fromUtf16(prefix).toStdString();
+    qlonglong last = 0;
+    for (const TSuggestion& s : list) {
+      TSqlQuery q(FCon);
+      q.Open(u"SELECT rank FROM suggestEntry WHERE kind = ? AND title = ?"_qs, {s.Kind, s.Title});
+      const qlonglong rank = q.FieldByName(u"rank"_qs).AsInteger();
+      EXPECT_GT(rank, last) << s.Title.toStdString();
+      last = rank;
+    }
+  }
+  EXPECT_TRUE(titles(u"银"_qs).contains(u"银"_qs));
+  EXPECT_TRUE(titles(u"银"_qs).contains(u"银行"_qs));
   EXPECT_TRUE(titles(u"yinhang"_qs).contains(u"银行"_qs));
   EXPECT_TRUE(titles(u"守株"_qs).contains(u"守株待兔"_qs));
   EXPECT_TRUE(titles(u"xih"_qs).contains(u"喜欢"_qs));

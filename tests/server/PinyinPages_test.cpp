@@ -145,7 +145,9 @@ TEST_F(PinyinPagesTest, TraditionalTextFindsTheSimplifiedEntryAndShowsTheFormTyp
     QStringList pieces;
     for (const char16_t* p : c.InOrder) pieces << QString::fromUtf16(p);
     EXPECT_TRUE(InOrder(page, pieces)) << QString::fromUtf16(c.Typed).toStdString();
-    if (c.InOrder.size() == 2) EXPECT_FALSE(page.contains(u"您输入的是繁体"_qs));
+    if (c.InOrder.size() == 2) {
+      EXPECT_FALSE(page.contains(u"您输入的是繁体"_qs));
+    }
   }
 }
 
