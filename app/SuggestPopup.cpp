@@ -85,7 +85,7 @@ void TSuggestPopup::Pick(int ARow) {
   if (ARow < 0 || ARow >= FItems.size()) return;
   const TSuggestion item = FItems.at(ARow);
   Hide();
-  emit Picked(item);
+  Q_EMIT Picked(item);
 }
 
 bool TSuggestPopup::eventFilter(QObject* AWatched, QEvent* AEvent) {

@@ -35,7 +35,7 @@ class TSuggestPopup : public QObject {
   void Update(const QString& AText);
   void Hide();
 
- signals:
+ Q_SIGNALS:
   // An entry was taken with Enter or a click; the list is closed already.
   void Picked(const TSuggestion& AItem);
 

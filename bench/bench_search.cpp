@@ -66,8 +66,17 @@ int main(int argc, char** argv) {
       "一", "不", "的"};
   std::vector<double> suggest;
   std::vector<double> suggestShort;
+  std::vector<double> cold;
   QElapsedTimer timer;
   size_t listed = 0;
+  // The first round reads the file's pages from disk (or the system's cache): counted apart.
+  for (const QString& word : typed)
+    for (qsizetype n = 1; n <= word.size(); ++n) {
+      timer.start();
+      keystroke(word.left(n));
+      cold.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+  Print("suggestions, per keystroke, first round", cold.size(), Figures(cold));
   for (int round = 0; round < rounds; ++round)
     for (const QString& word : typed)
       for (qsizetype n = 1; n <= word.size(); ++n) {
@@ -104,6 +113,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     const QString input = QString::fromUtf16(s.Input);
     size_t found = 0;
+    SearchPinyin(reader, input, s.Pairs);  // warm
     for (int round = 0; round < rounds; ++round) {
       timer.start();
       const TPinyinSearchResult r = SearchPinyin(reader, input, s.Pairs);

@@ -3,7 +3,9 @@
 // fuzzy pairs of set.ini; the suggestion list driven by the keyboard and the mouse.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -128,6 +130,7 @@ TEST_F(SearchBoxTest, PinyinOnTheServerAndOnTheLocalPages) {
     TWebBrowser* browser = FrmMain->*c.Browser;
     EXPECT_EQ(FrmMain->pagectrl->currentWidget(), FrmMain->*c.Sheet) << input.toStdString();
     EXPECT_EQ(FrmMain->cbbSearchType->currentIndex(), c.Type);
+    EXPECT_TRUE(WaitFor([&] { return Param(browser->url(), "q") == input; })) << input.toStdString();
     const QString page = WaitForMarkup(browser, QString::fromUtf16(c.Server));
     EXPECT_TRUE(page.contains(QString::fromUtf16(c.Server))) << input.toStdString() << "\n" << page.toStdString();
     EXPECT_TRUE(browser->url().toString().startsWith(base));
@@ -152,6 +155,7 @@ TEST_F(SearchBoxTest, FuzzyPairsOfTheSettingsReachBothPaths) {
   EXPECT_FALSE(WaitForMarkup(FrmMain->wbCi, QStringLiteral("自己")).contains(QStringLiteral("知己")));
   IniOptions.SetFuzzyPinyin(1u << 0);  // z/zh
   Search(1, QStringLiteral("ziji"));
+  EXPECT_TRUE(WaitFor([&] { return Param(FrmMain->wbCi->url(), "mohu") == QStringLiteral("z-zh"); }));
   EXPECT_TRUE(WaitForMarkup(FrmMain->wbCi, QStringLiteral("知己")).contains(QStringLiteral("知己")));
   EXPECT_EQ(Param(FrmMain->wbCi->url(), "mohu"), QStringLiteral("z-zh"));
   GoOffline();
@@ -176,6 +180,7 @@ TEST_F(SearchBoxTest, TraditionalTextFindsTheSimplifiedEntryOnBothPaths) {
   for (const auto& c : cases) {
     const QString note = u"您输入的是繁体“<b>"_qs + QString::fromUtf16(c.Typed) + u"</b>”"_qs;
     Search(c.Type, QString::fromUtf16(c.Typed));
+    EXPECT_TRUE(WaitFor([&] { return Param((FrmMain->*c.Browser)->url(), "q") == QString::fromUtf16(c.Typed); }));
     const QString page = WaitForMarkup(FrmMain->*c.Browser, note);
     EXPECT_TRUE(page.contains(note)) << page.toStdString();
     EXPECT_TRUE(page.contains(QString::fromUtf16(c.Entry)));
@@ -232,7 +237,10 @@ TEST_F(SearchBoxTest, SuggestionsFollowTheKeyboard) {
 
   // Traditional text suggests its simplified entries; a click takes one, as a character.
   edit->clear();
-  QTest::keyClicks(edit, QStringLiteral("書"));
+  // Typed text that is no key of the keyboard, as an input method hands it over.
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("書"));
+  QApplication::sendEvent(edit, &typed);
+  ASSERT_EQ(edit->text(), QStringLiteral("書"));
   ASSERT_TRUE(popup->IsShown());
   ASSERT_EQ(popup->Items().size(), 1);
   QListWidget* list = popup->List();
@@ -252,7 +260,7 @@ TEST_F(SearchBoxTest, SuggestionsFollowTheKeyboard) {
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_FALSE(popup->IsShown());
   EXPECT_EQ(edit->text(), QStringLiteral("yinhang"));
-  EXPECT_EQ(Param(FrmMain->wbCi->url(), "a"), QStringLiteral("pinyin"));
+  EXPECT_TRUE(WaitFor([] { return Param(FrmMain->wbCi->url(), "a") == QStringLiteral("pinyin"); }));
   EXPECT_TRUE(FBoxes.Boxes().empty());
 }
 
