@@ -29,8 +29,7 @@ TSuggestPopup::TSuggestPopup(QLineEdit* AEdit, TProvider AProvider)
   FList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FList->setStyleSheet(
       u"QListWidget#lstSuggest { background: white; border: 1px solid #7FA7D8; font-size: 14px; }"
-      "QListWidget#lstSuggest::item { padding: 1px 6px; }"
-      "QListWidget#lstSuggest::item:selected { background: #CFE3FA; color: black; }"
+      "QListWidget#lstSuggest::item:selected { background: #CFE3FA; color: black; border: none; }"
       "QListWidget#lstSuggest::item:hover { background: #E8F1FC; }"_s);
   FList->hide();
   connect(FList, &QListWidget::itemClicked, this, [this](QListWidgetItem* AItem) { Pick(FList->row(AItem)); });

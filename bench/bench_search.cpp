@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "ChineseConvert.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   std::vector<double> suggest;
   std::vector<double> suggestShort;
   std::vector<double> cold;
+  std::map<QString, std::vector<double>> slowest;
   QElapsedTimer timer;
   size_t listed = 0;
   // The first round reads the file's pages from disk (or the system's cache): counted apart.
@@ -85,11 +87,18 @@ int main(int argc, char** argv) {
         listed += static_cast<size_t>(keystroke(prefix).size());
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         suggest.push_back(ms);
+        slowest[prefix].push_back(ms);
         if (n <= 2) suggestShort.push_back(ms);
       }
   Print("suggestions, per keystroke", suggest.size(), Figures(suggest));
   Print("suggestions, first two keys of a word", suggestShort.size(), Figures(suggestShort));
   std::printf("  (%.1f suggestions listed per keystroke on average)\n", double(listed) / double(suggest.size()));
+  // The prefixes with the slowest median, to see what costs.
+  std::vector<std::pair<double, QString>> byMedian;
+  for (const auto& [prefix, times] : slowest) byMedian.push_back({Figures(times).Median, prefix});
+  std::sort(byMedian.rbegin(), byMedian.rend());
+  for (size_t i = 0; i < std::min<size_t>(5, byMedian.size()); ++i)
+    std::printf("  slowest median: %-12s %8.3f ms\n", qPrintable(byMedian[i].second), byMedian[i].first);
 
   const struct {
     const char* Name;
