@@ -447,19 +447,29 @@ QString SimplifiedLookup(const TRowReader& AReader, int AKind, const QString& AT
   QString simplified;
   try {
     simplified = ConvertChinese(u"t2s"_s, AText);
-  } catch (const EMervoliteError&) {
+    if (simplified.isEmpty() || simplified == AText) return {};
+    // Traditional only when some character is: one that OpenCC changes and that is not on the
+    // standard list itself (乾 is, and 乾坤 stays as typed).
+    bool traditional = false;
+    for (uint cp : AText.toUcs4()) {
+      const char32_t value = cp;
+      const QString ch = QString::fromUcs4(&value, 1);
+      if (ConvertChinese(u"t2s"_s, ch) == ch) continue;
+      const bool standard = !AReader(
+          u"SELECT 1 FROM ziInfo a INNER JOIN ziInfo_Data b ON a.id = b.id "
+          "WHERE a.title = ? AND instr(b.jiben, '《通用规范汉字表》') > 0 LIMIT 1"_s,
+          {ch}).empty();
+      if (!standard) {
+        traditional = true;
+        break;
+      }
+    }
+    if (!traditional) return {};
+  } catch (const EConvertError&) {
     return {};  // without OpenCC's data the text is looked up as typed
   }
-  if (simplified.isEmpty() || simplified == AText) return {};
   const auto exists = [&](const QString& ASql, const QString& AValue) { return !AReader(ASql, {AValue}).empty(); };
-  if (AKind == kEntryZi) {
-    const bool standard = exists(
-        u"SELECT 1 FROM ziInfo a INNER JOIN ziInfo_Data b ON a.id = b.id "
-        "WHERE a.title = ? AND instr(b.jiben, '《通用规范汉字表》') > 0 LIMIT 1"_s,
-        AText);
-    if (standard || !exists(u"SELECT 1 FROM ziInfo WHERE title = ? LIMIT 1"_s, simplified)) return {};
-    return simplified;
-  }
+  if (AKind == kEntryZi) return exists(u"SELECT 1 FROM ziInfo WHERE title = ? LIMIT 1"_s, simplified) ? simplified : QString();
   const QString table = AKind == kEntryChengyu ? u"chengyuInfo"_s : u"ciInfo"_s;
   if (exists(u"SELECT 1 FROM "_s + table + u" WHERE title = ? LIMIT 1"_s, AText)) return {};
   return simplified;

@@ -120,7 +120,8 @@ QList<TSuggestion> Suggest(const TRowReader& AReader, const QString& AText, cons
 
 // Traditional characters typed in the search box: the simplified text to look up instead of
 // AText (OpenCC t2s with its phrase tables), or empty when AText is to be looked up as typed.
-// A character is replaced when it is not on the standard list itself and its simplified form
-// is in the dictionary (書 -> 书, but 乾 stays); a word or idiom when the dictionary has no entry
-// of that title (學習 -> 学习, 畫蛇添足 -> 画蛇添足).
+// Only text with a traditional character counts: one that OpenCC changes and that is not on
+// the standard list itself (書 is, 乾 is not). A character is replaced when its simplified form
+// is in the dictionary (書 -> 书); a word or idiom when the dictionary has no entry of the title
+// typed (學習 -> 学习, 畫蛇添足 -> 画蛇添足).
 QString SimplifiedLookup(const TRowReader& AReader, int AKind, const QString& AText);

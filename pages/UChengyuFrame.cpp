@@ -43,6 +43,8 @@ void TChengyuFrame::ClearViewHistory() {
   FHistory->Vacuum();
 }
 
+void TChengyuFrame::ViewJieshi(const QString& AChar) { ViewJieshi(AChar, QString()); }
+
 void TChengyuFrame::ViewJieshi(const QString& AChar, const QString& ATyped) {
   const std::unique_ptr<TChengyuDictList> list = FChengyuDAL->TitleIndex(AChar);
   QString page = ListHead(QStringLiteral("词解释"));

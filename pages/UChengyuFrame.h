@@ -46,7 +46,8 @@ class TChengyuFrame {
   // The explanation page of the idiom AChar; records the idiom in the history unless the
   // newest entry has its ID.
   // ATyped: the traditional form the user typed, noted over the entry.
-  void ViewJieshi(const QString& AChar, const QString& ATyped = {});
+  void ViewJieshi(const QString& AChar);
+  void ViewJieshi(const QString& AChar, const QString& ATyped);
   // The syllables sharing APinyin's first letter, then the idioms read APinyin.
   void ViewPinyin(const QString& APinyin);
 

@@ -52,6 +52,8 @@ void TCiFrame::ClearViewHistory() {
   FHistory->Vacuum();
 }
 
+void TCiFrame::ViewSearchTitle(const QString& AChar) { ViewSearchTitle(AChar, QString()); }
+
 void TCiFrame::ViewSearchTitle(const QString& AChar, const QString& ATyped) {
   const std::unique_ptr<TCiDictList> list = FCiDAL->SearchTitle2(AChar);
   QString page = ListHead(QStringLiteral("词解释")) + TypedFormNote(ATyped, AChar);

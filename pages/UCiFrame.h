@@ -47,7 +47,8 @@ class TCiFrame {
 
   // The words whose title contains AChar.
   // ATyped: the traditional form the user typed, noted over the list.
-  void ViewSearchTitle(const QString& AChar, const QString& ATyped = {});
+  void ViewSearchTitle(const QString& AChar);
+  void ViewSearchTitle(const QString& AChar, const QString& ATyped);
   // The detailed page of the word AChar.
   void ViewXiangxi(const QString& AChar);
   // The syllables sharing APinyin's first letter, then the words read APinyin.

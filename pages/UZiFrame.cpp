@@ -138,6 +138,8 @@ QString TZiFrame::NamesLink(const QString& AChar) const {
              "]</b></a>   </div>");
 }
 
+void TZiFrame::ViewJibenChar(const QString& AChar) { ViewJibenChar(AChar, QString()); }
+
 void TZiFrame::ViewJibenChar(const QString& AChar, const QString& ATyped) {
   TBusyCursor busy;
   const std::unique_ptr<TZiDictList> list = FZiDAL->SearchTitle(AChar);

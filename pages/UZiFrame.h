@@ -52,7 +52,8 @@ class TZiFrame {
 
   // The basic page (基本解释) of AChar; records a character with a title in the history.
   // ATyped: the traditional form the user typed, noted over the entry.
-  void ViewJibenChar(const QString& AChar, const QString& ATyped = {});
+  void ViewJibenChar(const QString& AChar);
+  void ViewJibenChar(const QString& AChar, const QString& ATyped);
   // The detailed page (详细解释) of AChar.
   void ViewXiangxiChar(const QString& AChar);
   // The Kangxi page of AChar: header and tabs, empty body.

@@ -137,15 +137,16 @@ TEST_F(PinyinPagesTest, TraditionalTextFindsTheSimplifiedEntryAndShowsTheFormTyp
       {u"chengyu", u"畫蛇添足", {u"成语 <b>画蛇添足</b>", u"您输入的是繁体“<b>畫蛇添足</b>”", u"画蛇添足的解释。"}},
       // A character of the standard list stays itself though OpenCC makes it 干.
       {u"zi", u"乾", {u"<h2><b>乾</b></h2>", u"乾的解释。"}},
-      // Simplified text as it is.
+      // Simplified text as it is; a standard character that OpenCC would change too.
       {u"ci", u"学习", {u"词语 <b>学习</b>", u"学习的解释。"}},
+      {u"ci", u"乾", {u"没有找到词语“乾”"}},
   };
   for (const auto& c : cases) {
     const QString page = Page({{u"a"_qs, QString::fromUtf16(c.Action)}, {u"q"_qs, QString::fromUtf16(c.Typed)}});
     QStringList pieces;
     for (const char16_t* p : c.InOrder) pieces << QString::fromUtf16(p);
     EXPECT_TRUE(InOrder(page, pieces)) << QString::fromUtf16(c.Typed).toStdString();
-    if (c.InOrder.size() == 2) {
+    if (c.InOrder.size() <= 2) {
       EXPECT_FALSE(page.contains(u"您输入的是繁体"_qs));
     }
   }
