@@ -33,3 +33,12 @@ export function vocabularyLink(id, char, key) {
   return `<a href="javascript:void(0);" onclick="${call}" title='${escapeHtml(char)}' ` +
     `class="bwladd">加入生词本</a>`;
 }
+
+// The "add to vocabulary book" link of a word (kind 2) or an idiom (kind 3), in its own
+// paragraph at the top of the stored explanation. Its title is in double quotes, so the
+// character rewrite never takes it for a character's link.
+export function shengciLink(id, title, pinyin, kind) {
+  const args = [String(id), title, pinyin, String(kind)].map((a) => `'${escapeJsArg(a)}'`).join(',');
+  return `<p><a href="javascript:void(0);" onclick="window.external.DoAddShengci(${args})" ` +
+    `title="${escapeHtml(title)}" class="bwladd">加入生词本</a></p>`;
+}
