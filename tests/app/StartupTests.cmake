@@ -28,3 +28,8 @@ mervolite_add_test(NAME test_Startup SOURCES Startup_test.cpp
   LIBS mv_startup mv_processtestutil
   PREFIX ${MERVOLITE_PIDNS_PREFIX})
 add_dependencies(test_Startup mervolite mervolite-testhooks)
+
+mervolite_add_test(NAME test_Lookup SOURCES Lookup_test.cpp
+  LIBS mv_startup mv_processtestutil
+  PREFIX ${MERVOLITE_PIDNS_PREFIX})
+add_dependencies(test_Lookup mervolite mervolite-testhooks)
