@@ -100,3 +100,11 @@ QString AddShengciLink(const QString& AID, const QString& ATitle, const QString&
          QStringLiteral("')\" title=\"") + EscapeHtmlAttr(ATitle) +
          QStringLiteral("\" class=\"bwladd\">加入生词本</a>");
 }
+
+QString FillShengciLink(const QString& AHtml, const QString& AID, const QString& ATitle, int AKind) {
+  const QString slot = QString::fromUtf16(kShengciLinkSlot);
+  const qsizetype at = AHtml.indexOf(slot);
+  if (at < 0) return AHtml;
+  QString html = AHtml;
+  return html.replace(at, slot.size(), AddShengciLink(AID, ATitle, EntryReading(AKind, AHtml), AKind));
+}

@@ -27,3 +27,12 @@ QString EntryFirstSense(int AKind, const QString& AHtml);
 // The link that adds a word (kind 2) or an idiom (kind 3) to the vocabulary book through
 // window.external.DoAddShengci; every value escaped for the script string in the attribute.
 QString AddShengciLink(const QString& AID, const QString& ATitle, const QString& APinyin, int AKind);
+
+// The empty link that the dictionary build puts at the top of a word's detailed explanation
+// and of an idiom's explanation, for the pages to fill.
+inline constexpr char16_t kShengciLinkSlot[] = u"<a class=\"bwladd\"></a>";
+
+// A stored word or idiom explanation made ready for a page: its link slot becomes the
+// AddShengciLink of the entry, with the reading its heading shows. Without a slot the
+// explanation stays as it is.
+QString FillShengciLink(const QString& AHtml, const QString& AID, const QString& ATitle, int AKind);

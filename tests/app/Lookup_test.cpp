@@ -216,3 +216,37 @@ TEST_F(LookupProcessTest, ALookupWithoutARunningProgramStartsOneShowingThePage) 
   program.kill();
   program.waitForFinished(10000);
 }
+
+// What the user highlighted in another program reaches the lookup through the X11 primary
+// selection: this test owns the selection and serves it while the program asks for it. It
+// needs an X display (CTest runs it under xvfb-run as test_Lookup_x11); elsewhere it is skipped.
+TEST_F(LookupProcessTest, SelectionOfAnotherProgramIsLookedUp) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X display (platform " << QGuiApplication::platformName().toStdString() << ")";
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ASSERT_TRUE(clipboard->supportsSelection());
+  clipboard->setText(QStringLiteral("\n 银行\t"), QClipboard::Selection);
+
+  QProcess program;
+  QProcessEnvironment env = Env();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  program.setProcessEnvironment(env);
+  program.start(FProgram, {QStringLiteral("--selection")});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  QByteArray log;
+  // WaitForLog serves the event loop, so the program's request for the selection is answered.
+  EXPECT_TRUE(WaitForLog(program, log, kWordPageShown, 90000)) << log.constData();
+  EXPECT_TRUE(log.contains(QStringLiteral("lookup \"银行\" type 1").toUtf8())) << log.constData();
+
+  // Running now: a second start with --selection has the running program read it.
+  clipboard->setText(QStringLiteral("银"), QClipboard::Selection);
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(FProgram, {QStringLiteral("--selection")});
+  ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_TRUE(second.readAllStandardError().contains("running instance replied \"found\""));
+  EXPECT_TRUE(WaitForLog(program, log, QStringLiteral("lookup \"银\" type 0").toUtf8(), 20000)) << log.constData();
+  EXPECT_EQ(PidsRunning(FProgram), QList<qint64>{program.processId()});
+  program.kill();
+  program.waitForFinished(10000);
+}

@@ -19,19 +19,16 @@ namespace {
 
 const QString kAdded = QStringLiteral("添加成功！");
 
-// As the dictionary build writes them: the link in its own paragraph before the heading.
+// As the dictionary build writes them: an empty link before the heading, for the page to fill.
 QString WordFixtureSql() {
   return DictionaryFixtureSql() + QStringLiteral(
       "INSERT INTO ciInfo (id, title, pinyin) VALUES (7, '银行', 'yin');"
       "INSERT INTO ciInfo_Data (id, jiben, xiangxi) VALUES (7, '<p>yín háng</p><p>bank</p>',"
-      " '<div class=\"box_content\"><p><a href=\"javascript:void(0);\" "
-      "onclick=\"window.external.DoAddShengci(''7'',''银行'',''yín háng'',''2'')\" title=\"银行\" "
-      "class=\"bwladd\">加入生词本</a></p><h2><b>银行</b> yín háng</h2><ol><li>bank</li></ol></div>');"
+      " '<div class=\"box_content\"><p><a class=\"bwladd\"></a></p><h2><b>银行</b> yín háng</h2>"
+      "<ol><li>bank</li></ol></div>');"
       "INSERT INTO chengyuInfo (id, title, pinyin, firstchar) VALUES (7, '守株待兔', 'shou', '守');"
       "INSERT INTO chengyuInfo_Data (id, jieshi, xiangguan) VALUES (7,"
-      " '<div class=\"box_content\"><p><a href=\"javascript:void(0);\" "
-      "onclick=\"window.external.DoAddShengci(''7'',''守株待兔'',''shǒu zhū dài tù'',''3'')\" "
-      "title=\"守株待兔\" class=\"bwladd\">加入生词本</a></p><h2><b>守株待兔</b> shǒu zhū dài tù</h2>"
+      " '<div class=\"box_content\"><p><a class=\"bwladd\"></a></p><h2><b>守株待兔</b> shǒu zhū dài tù</h2>"
       "<p>比喻死守狭隘经验而不知变通。</p></div>', '');");
 }
 
@@ -105,7 +102,7 @@ TEST(ShengciWords, DoAddShengciStoresWordsAndIdiomsOncePerIdAndKind) {
   FrmShengciBu->hide();
 }
 
-// The local word and idiom pages show the stored explanation, whose link adds the entry.
+// The local word and idiom pages fill the link of the stored explanation; it adds the entry.
 TEST(ShengciWords, TheLinkOfALocalWordOrIdiomPageAddsItOnce) {
   TAppWindows windows(WordFixtureSql());
   TMessageBoxLog boxes;

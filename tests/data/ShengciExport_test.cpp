@@ -91,6 +91,30 @@ TEST(EntryText, FirstSenseAndReadingOfStoredExplanations) {
   EXPECT_EQ(EntryReading(2, QStringLiteral("<p>yín háng</p><p>bank</p>")), QStringLiteral("yín háng"));
 }
 
+TEST(EntryText, TheLinkSlotOfAWordOrIdiomIsFilledWithItsOwnCall) {
+  struct TCase {
+    const char* Html;
+    const char* Id;
+    const char* Title;
+    int Kind;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"<div><p><a class=\"bwladd\"></a></p><h2><b>银行</b> yín háng</h2></div>", "626", "银行", 2,
+       "<div><p><a href=\"javascript:void(0);\" onclick=\"window.external.DoAddShengci('626','银行','yín háng','2')\" "
+       "title=\"银行\" class=\"bwladd\">加入生词本</a></p><h2><b>银行</b> yín háng</h2></div>"},
+      // Quotes in the title and the reading cannot end the script string or the attribute.
+      {"<p><a class=\"bwladd\"></a></p><h2><b>x</b> xī&#39;ān</h2>", "5", "a'\"<b>", 3,
+       "<p><a href=\"javascript:void(0);\" onclick=\"window.external.DoAddShengci('5','a\\&#39;&quot;&lt;b&gt;',"
+       "'xī\\&#39;ān','3')\" title=\"a&#39;&quot;&lt;b&gt;\" class=\"bwladd\">加入生词本</a></p><h2><b>x</b> xī&#39;ān</h2>"},
+      {"<h2><b>好人</b> hǎo rén</h2>", "1", "好人", 2, "<h2><b>好人</b> hǎo rén</h2>"},  // no slot: as it is
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FillShengciLink(QString::fromUtf8(c.Html), QString::fromUtf8(c.Id), QString::fromUtf8(c.Title), c.Kind),
+              QString::fromUtf8(c.Expected))
+        << c.Html;
+}
+
 TEST_F(ShengciExportTest, CsvHasABomAHeaderAndQuotesWhatMustBeQuoted) {
   const QList<TShengciRecord> records = ReadShengciRecords(FUser, FContent);
   ASSERT_EQ(records.size(), 6);

@@ -1,7 +1,7 @@
 // Turns the loaded sources into the rows of the dictionary tables.
 import { checkedRadical } from './radicals.mjs';
 import { repairSenses, restoreOpeningQuotes, Tally } from './repair.mjs';
-import { escapeHtml, scriptLink, shengciLink, vocabularyLink } from './html.mjs';
+import { SHENGCI_LINK_SLOT, escapeHtml, scriptLink, vocabularyLink } from './html.mjs';
 import {
   isKey, isSyllable, numberedToMarked, numberedTextToMarked, tonelessKey,
 } from './pinyin.mjs';
@@ -495,7 +495,7 @@ function glossLine(e, list) {
 }
 
 export function wordHtml(w, refs) {
-  const add = shengciLink(w.id, w.title, w.pinyin, 2);
+  const add = SHENGCI_LINK_SLOT;
   if (w.cedict) {
     const first = w.cedict[0].glosses[0] || '';
     return {
@@ -522,7 +522,7 @@ export function wordHtml(w, refs) {
 export function idiomHtml(e, refs) {
   let body = e.senses.length ? sensesHtml(e.senses, e.title, refs) : '';
   if (!e.senses.length && e.cedict) body = `<ol>${cedictItems(e, e.cedict)}</ol>${CEDICT_NOTE}`;
-  return `<div class="box_content">${shengciLink(e.id, e.title, e.pinyin, 3)}${headingHtml(e)}${body}</div>`;
+  return `<div class="box_content">${SHENGCI_LINK_SLOT}${headingHtml(e)}${body}</div>`;
 }
 
 // Words and idioms that contain each character, most frequent first, with the key of the

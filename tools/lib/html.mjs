@@ -34,11 +34,7 @@ export function vocabularyLink(id, char, key) {
     `class="bwladd">加入生词本</a>`;
 }
 
-// The "add to vocabulary book" link of a word (kind 2) or an idiom (kind 3), in its own
-// paragraph at the top of the stored explanation. Its title is in double quotes, so the
-// character rewrite never takes it for a character's link.
-export function shengciLink(id, title, pinyin, kind) {
-  const args = [String(id), title, pinyin, String(kind)].map((a) => `'${escapeJsArg(a)}'`).join(',');
-  return `<p><a href="javascript:void(0);" onclick="window.external.DoAddShengci(${args})" ` +
-    `title="${escapeHtml(title)}" class="bwladd">加入生词本</a></p>`;
-}
+// Where a word or idiom page puts its "add to vocabulary book" link: an empty link at the top
+// of the stored explanation, which the pages fill with the entry's ID, title, reading and kind
+// (the full link in every row would make the database a quarter larger).
+export const SHENGCI_LINK_SLOT = '<p><a class="bwladd"></a></p>';
