@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QToolButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,12 +57,9 @@ TFrmShengciBu::TFrmShengciBu(QWidget* AParent)
   rzBtn1 = new QPushButton(QStringLiteral("删除"), rzpnl1);
   rzBtn1->setObjectName(QStringLiteral("rzBtn1"));
 
-  btnExport = new QToolButton(rzpnl1);
+  btnExport = new QPushButton(QStringLiteral("导出"), rzpnl1);
   btnExport->setObjectName(QStringLiteral("btnExport"));
-  btnExport->setText(QStringLiteral("导出"));
   btnExport->setToolTip(QStringLiteral("把整个生词簿导出为文件"));
-  btnExport->setPopupMode(QToolButton::InstantPopup);
-  btnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto* exportMenu = new QMenu(btnExport);
   connect(exportMenu->addAction(QStringLiteral("CSV 表格…")), &QAction::triggered, this,
           [this] { btnExportClick(TExportFormat::Csv); });
@@ -147,7 +143,19 @@ void TFrmShengciBu::showEvent(QShowEvent* AEvent) {
   if (!AEvent->spontaneous()) FormShow();
 }
 
-void TFrmShengciBu::FormShow() { FShengcibu->ShowItems(lv1); }
+void TFrmShengciBu::FormShow() {
+  FShengcibu->ShowItems(lv1);
+  FitPinyinColumn();
+}
+
+void TFrmShengciBu::FitPinyinColumn() {
+  // A character's pinyin fits the usual width; the reading of a word or an idiom is shown whole.
+  lv1->setColumnWidth(2, 70);
+  if (cbbDisplay->currentIndex() > 0) {
+    lv1->resizeColumnToContents(2);
+    lv1->setColumnWidth(2, qMax(70, lv1->columnWidth(2)));
+  }
+}
 
 void TFrmShengciBu::cbbDisplayChange() {
   const int index = cbbDisplay->currentIndex();
@@ -155,6 +163,7 @@ void TFrmShengciBu::cbbDisplayChange() {
   FShengcibu->ShowItems(lv1);
   // Only once the rows of that kind are shown: a failed reload keeps the old caption.
   lv1->headerItem()->setText(1, cbbDisplay->itemText(index));
+  FitPinyinColumn();
 }
 
 void TFrmShengciBu::cbbSortChange() {
@@ -205,6 +214,7 @@ TFrmShengciBu::TImportCounts TFrmShengciBu::ImportFrom(const QString& AFileName)
   TSqlConnection content(ContentDbFileName());
   const TShengciImportResult result = ImportShengciRecords(records, FShengcibu->Con(), content);
   FShengcibu->ShowItems(lv1);
+  FitPinyinColumn();
   return {result.Added, result.Present, result.Unknown};
 }
 

@@ -16,7 +16,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QToolButton;
 class QTreeWidget;
 class TShengciBen;
 
@@ -48,7 +47,7 @@ class TFrmShengciBu : public QWidget {
   QLabel* lbl2 = nullptr;
   QComboBox* cbbSort = nullptr;
   QPushButton* rzBtn1 = nullptr;
-  QToolButton* btnExport = nullptr;
+  QPushButton* btnExport = nullptr;  // with a menu: CSV or Anki
   QPushButton* btnImport = nullptr;
   QFrame* rzpnl2 = nullptr;
   QTreeWidget* lv1 = nullptr;
@@ -59,6 +58,7 @@ class TFrmShengciBu : public QWidget {
  private:
   void FormCreate();
   void FormShow();
+  void FitPinyinColumn();
   void cbbDisplayChange();
   void cbbSortChange();
   void rzBtn1Click();

@@ -139,3 +139,38 @@ TEST(ShengciWords, TheLinkOfALocalWordOrIdiomPageAddsItOnce) {
     EXPECT_EQ(BookRows(windows.DbPath()), expected);
   }
 }
+
+// The book window's export and import, on the files the buttons' dialogs would name.
+TEST(ShengciWords, TheBookWindowExportsAndImportsBackWhatItHolds) {
+  TTestAppDir dir;
+  const QString db = dir.CreateDatabase(WordFixtureSql() + QStringLiteral(
+      "INSERT INTO ShengCiBen (ID, Title, Pinyin, Type, InsertTime) VALUES"
+      " (1, '好', 'hao', 1, 46000.5), (7, '银行', 'yín háng', 2, 46001.25), (7, '守株待兔', 'shǒu zhū dài tù', 3, 46002.0);"));
+  TFrmShengciBu window;
+  window.show();
+  window.cbbDisplay->setCurrentIndex(2);
+  ASSERT_EQ(window.lv1->topLevelItemCount(), 1);
+  // The reading of an idiom is shown whole.
+  EXPECT_GE(window.lv1->columnWidth(2), window.lv1->fontMetrics().horizontalAdvance(QStringLiteral("shǒu zhū dài tù")));
+
+  const QString csv = dir.File(QStringLiteral("book.csv"));
+  const QString anki = dir.File(QStringLiteral("book.txt"));
+  EXPECT_EQ(window.ExportTo(csv, TFrmShengciBu::TExportFormat::Csv), 3);
+  EXPECT_EQ(window.ExportTo(anki, TFrmShengciBu::TExportFormat::Anki), 3);
+  EXPECT_TRUE(ReadAll(csv).startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(anki)).contains(QStringLiteral("银行\tyín háng<br>bank\n")));
+  const QStringList before = BookRows(db);
+
+  ExecSqlFile(db, QStringLiteral("DELETE FROM ShengCiBen"));
+  const TFrmShengciBu::TImportCounts counts = window.ImportFrom(csv);
+  EXPECT_EQ(counts.Added, 3);
+  EXPECT_EQ(BookRows(db), before);
+  ASSERT_EQ(window.lv1->topLevelItemCount(), 1);  // shown again, in the kind chosen
+  EXPECT_EQ(window.lv1->topLevelItem(0)->text(1), QStringLiteral("守株待兔"));
+
+  // A file that cannot be written or read leaves the book as it is and says why.
+  EXPECT_THROW(window.ExportTo(dir.File(QStringLiteral("no/such/folder/x.csv")), TFrmShengciBu::TExportFormat::Csv),
+               EMervoliteError);
+  EXPECT_THROW(window.ImportFrom(dir.File(QStringLiteral("missing.csv"))), EMervoliteError);
+  EXPECT_EQ(BookRows(db), before);
+}
