@@ -72,15 +72,18 @@ TFrmShengciBu::TFrmShengciBu(QWidget* AParent)
 
   auto* bar = new QHBoxLayout(rzpnl1);
   bar->setContentsMargins(12, 0, 12, 0);
+  // Five controls and three buttons share the window's width: compact buttons, close spacing.
+  bar->setSpacing(4);
+  for (QPushButton* button : {btnExport, btnImport, rzBtn1}) button->setFixedWidth(56);
   bar->addWidget(lbl1);
   bar->addWidget(cbbDisplay);
-  bar->addSpacing(16);
+  bar->addSpacing(10);
   bar->addWidget(lbl2);
   bar->addWidget(cbbSort);
   bar->addStretch(1);
   bar->addWidget(btnExport);
   bar->addWidget(btnImport);
-  bar->addSpacing(8);
+  bar->addSpacing(6);
   bar->addWidget(rzBtn1);
 
   rzpnl2 = new QFrame(this);
