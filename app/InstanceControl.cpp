@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -24,6 +25,8 @@ Q_LOGGING_CATEGORY(lcStartup, "mervolite.startup", QtWarningMsg)
 
 namespace {
 const QByteArray kActivate = QByteArrayLiteral("activate ");
+const QByteArray kLookup = QByteArrayLiteral("lookup ");
+const QByteArray kSelection = QByteArrayLiteral("selection");
 const QByteArray kFound = QByteArrayLiteral("found\n");
 const QByteArray kNone = QByteArrayLiteral("none\n");
 constexpr qint64 kMaxRequest = 4096;
@@ -107,7 +110,9 @@ TStartRole ResolveStartTie(TStartRole ARole, const QString& AExeFileName) {
   return ARole;
 }
 
-bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs) {
+namespace {
+// Sends one request line to the running instance and returns whether it answered "found".
+bool AskRunningInstance(const QByteArray& ALine, int ATimeoutMs) {
   const QString name = InstanceServerName();
   if (name.isEmpty()) return false;
   QLocalSocket socket;
@@ -123,7 +128,7 @@ bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs) {
     socket.abort();
     QThread::msleep(100);
   }
-  socket.write(kActivate + ACaption.toUtf8() + '\n');
+  socket.write(ALine + '\n');
   if (!socket.waitForBytesWritten(ATimeoutMs)) return false;
   QByteArray reply;
   while (!reply.endsWith('\n') && reply.size() < kMaxRequest) {
@@ -132,6 +137,28 @@ bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs) {
   }
   qCInfo(lcStartup) << "running instance replied" << reply.trimmed();
   return reply == kFound;
+}
+
+}  // namespace
+
+bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs) {
+  return AskRunningInstance(kActivate + ACaption.toUtf8(), ATimeoutMs);
+}
+
+bool LookupInRunningInstance(const TLookupRequest& ARequest, int ATimeoutMs) {
+  switch (ARequest.Kind) {
+    case TLookupRequest::kText: {
+      // One line: the text is cleaned (no line breaks) before it travels.
+      QByteArray text = LookupTextOf(ARequest.Text).toUtf8();
+      return AskRunningInstance(kLookup + text, ATimeoutMs);
+    }
+    case TLookupRequest::kSelection:
+      // The instance reads the selection itself: it is connected to the display already.
+      return AskRunningInstance(kSelection, ATimeoutMs);
+    case TLookupRequest::kNone:
+      break;
+  }
+  return ActivateRunningInstance(QString::fromUtf16(Mervolite::kAppTitle), ATimeoutMs);
 }
 
 TInstanceServer::TInstanceServer(QObject* AParent)
@@ -173,11 +200,19 @@ void TInstanceServer::ReadRequest(QLocalSocket* ASocket) {
   }
   const QByteArray line = ASocket->readLine(kMaxRequest).chopped(1);
   bool found = false;
-  if (line.startsWith(kActivate))
+  QString lookup;
+  if (line.startsWith(kActivate)) {
     found = ActivateWindow(QString::fromUtf8(line.mid(kActivate.size())));
+  } else if (line.startsWith(kLookup) || line == kSelection) {
+    lookup = LookupTextOf(line == kSelection ? PrimarySelectionText() : QString::fromUtf8(line.mid(kLookup.size())));
+    found = ActivateWindow(QString::fromUtf16(Mervolite::kAppTitle));
+  }
   qCInfo(lcStartup) << "activation request" << QString::fromUtf8(line) << (found ? "found" : "none");
   ASocket->write(found ? kFound : kNone);
   ASocket->disconnectFromServer();
+  // After the answer: a lookup may wait for the network, and the asking start should not.
+  if (found && !lookup.isEmpty() && FLookupHandler)
+    QTimer::singleShot(0, this, [this, lookup] { FLookupHandler(lookup); });
 }
 
 bool TInstanceServer::ActivateWindow(const QString& ACaption) {

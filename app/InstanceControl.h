@@ -3,13 +3,18 @@
 // installed executable; when another one runs, it asks that instance, over a local socket
 // named for the user, to bring its window with a given caption to the front.
 //
-// Protocol: the client sends one UTF-8 line "activate <caption>\n"; the server answers
-// "found\n" or "none\n" and closes the connection.
+// Protocol: the client sends one UTF-8 line and the server answers "found\n" or "none\n" and
+// closes the connection. The lines:
+//   "activate <caption>\n"  bring the window with that caption to the front;
+//   "lookup <text>\n"       bring the window in use to the front and look the text up there;
+//   "selection\n"           the same with what the instance's primary selection holds.
 
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <functional>
 
+#include "LookupRequest.h"
 #include "Startup.h"
 
 class QLocalServer;
@@ -48,6 +53,11 @@ TStartRole ResolveStartTie(TStartRole ARole, const QString& AExeFileName);
 // starting is asked again until then). Creates no window; needs no application object.
 bool ActivateRunningInstance(const QString& ACaption, int ATimeoutMs = 5000);
 
+// Hands a lookup (a text, or the selection) to the running instance, which brings its window in
+// use to the front and looks the text up there. Returns true when the instance took it; false
+// as ActivateRunningInstance. A request of kind None only activates.
+bool LookupInRunningInstance(const TLookupRequest& ARequest, int ATimeoutMs = 5000);
+
 // The running instance's side: answers activation requests on the UI thread. Owned by the
 // normal start for the whole run; UI thread only.
 class TInstanceServer : public QObject {
@@ -65,9 +75,15 @@ class TInstanceServer : public QObject {
   // caption. Returns false when there is none.
   static bool ActivateWindow(const QString& ACaption);
 
+  // Runs a lookup of an instance request, from the event loop after the answer went out,
+  // with the text cleaned by LookupTextOf (never empty). None set: lookups only activate.
+  using TLookupHandler = std::function<void(const QString& AText)>;
+  void SetLookupHandler(TLookupHandler AHandler) { FLookupHandler = std::move(AHandler); }
+
  private:
   void NewConnection();
   void ReadRequest(QLocalSocket* ASocket);
 
   QLocalServer* FServer;
+  TLookupHandler FLookupHandler;
 };

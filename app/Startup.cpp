@@ -45,9 +45,9 @@ int RunReplacement(int& AArgc, char** AArgv) {
   return 0;
 }
 
-int RunSecondStart(int& AArgc, char** AArgv) {
+int RunSecondStart(int& AArgc, char** AArgv, const TLookupRequest& ARequest) {
   QCoreApplication app(AArgc, AArgv);
-  ActivateRunningInstance(QString::fromUtf16(Mervolite::kAppTitle));
+  LookupInRunningInstance(ARequest);
   return 0;
 }
 

@@ -24,9 +24,11 @@ TStartRole DecideStartRole(const QString& AExeFileName);
 // QApplication from `AArgc`/`AArgv` for it) and copies nothing. Returns the exit code.
 int RunReplacement(int& AArgc, char** AArgv);
 
-// The second start: asks the running instance to bring its "墨言通" window to the front.
-// Creates no window. Returns the exit code.
-int RunSecondStart(int& AArgc, char** AArgv);
+struct TLookupRequest;
+
+// The second start: asks the running instance to bring its "墨言通" window to the front, and
+// with a lookup request to look that up there. Creates no window. Returns the exit code.
+int RunSecondStart(int& AArgc, char** AArgv, const TLookupRequest& ARequest);
 
 // The normal start's rule for the end of the run: the message loop ends when the main window
 // or the mini window closes. A side window (vocabulary book, update) never decides it: closing

@@ -1,6 +1,7 @@
 // Program entry: picks the start-up role; a normal start creates the four windows in their
 // binding order (the mini window uses objects of the main window) and runs the loop.
 #include <QFileInfo>
+#include <QTimer>
 #include <exception>
 #include <memory>
 
@@ -12,6 +13,8 @@
 #include "DialogsTestHooks.h"
 #endif
 #include "InstanceControl.h"
+#include "LookupRequest.h"
+#include "LookupWindow.h"
 #include "MervoliteApplication.h"
 #include "Startup.h"
 #include "SystemCtrl.h"
@@ -25,11 +28,15 @@ int main(int argc, char** argv) {
   InstallAutoAnswerFromEnvironment();
 #endif
 
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const TLookupRequest lookup = ParseLookupArguments(args);
+
   const QString exeFileName = QFileInfo(GetAppExeName()).fileName();
   switch (ResolveStartTie(DecideStartRole(exeFileName), exeFileName)) {
     case TStartRole::Quit: return 0;
     case TStartRole::Replacement: return RunReplacement(argc, argv);
-    case TStartRole::SecondStart: return RunSecondStart(argc, argv);
+    case TStartRole::SecondStart: return RunSecondStart(argc, argv, lookup);
     case TStartRole::Normal: break;
   }
 
@@ -48,6 +55,7 @@ int main(int argc, char** argv) {
   }
 
   TInstanceServer instanceServer;
+  instanceServer.SetLookupHandler(&LookupInWindowInUse);
   instanceServer.Listen();
 
   // With no content server in set.ini the program serves its own pages; the server runs
@@ -65,6 +73,13 @@ int main(int argc, char** argv) {
   }
 
   FrmMain->show();
+  // A start asked to look something up does so once its loop runs and its window shows.
+  if (lookup.Kind != TLookupRequest::kNone) {
+    QTimer::singleShot(0, &app, [lookup] {
+      LookupInWindowInUse(LookupTextOf(lookup.Kind == TLookupRequest::kSelection ? PrimarySelectionText()
+                                                                               : lookup.Text));
+    });
+  }
   const int exitCode = app.exec();
   windows.reset();
   return exitCode;

@@ -143,7 +143,7 @@ QString TExternalContainer::ExternalScriptSource() {
 
 QString TExternalContainer::BuildExternalScriptSource() {
   QJsonObject methods;
-  for (const Mervolite_TLB::TViewDataMethod& method : Mervolite_TLB::IViewDataMethods())
+  for (const Mervolite_TLB::TViewDataMethod& method : Mervolite_TLB::IViewData2Methods())
     methods.insert(QString::fromUtf16(method.Name).toLower(), method.DispId);
   QString body = QString::fromUtf8(kExternalScript);
   body.replace(QStringLiteral("%METHODS%"),

@@ -2,7 +2,7 @@
 // TExternalContainer: the host site that gives page scripts their window.external. It owns one
 // TMyExternal and a web channel that carries the scripts' calls to it, and installs on the
 // hosted browser's page a script, run at document creation in the page's own world, that
-// defines window.external as an object resolving the 20 IViewData names (in any letter case) to
+// defines window.external as an object resolving the IViewData2 names (in any letter case) to
 // their dispatch numbers. Each call returns a promise that is fulfilled when the method has run
 // and rejected with the method's error message when it failed.
 //

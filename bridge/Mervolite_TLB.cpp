@@ -29,21 +29,38 @@ constexpr std::array<TViewDataMethod, 20> kMethods{{
     {DISPID_DoViewCiFirst, u"DoViewCiFirst", 1},
 }};
 
-}  // namespace
+constexpr std::array<TViewDataMethod, 21> kMethods2 = [] {
+  std::array<TViewDataMethod, 21> all{};
+  for (size_t i = 0; i < kMethods.size(); ++i) all[i] = kMethods[i];
+  all[20] = {DISPID_DoAddShengci, u"DoAddShengci", 4};
+  return all;
+}();
 
-std::span<const TViewDataMethod> IViewDataMethods() { return kMethods; }
-
-int DispIdOfName(const QString& AName) {
-  for (const TViewDataMethod& method : kMethods)
+int FindName(std::span<const TViewDataMethod> AMethods, const QString& AName) {
+  for (const TViewDataMethod& method : AMethods)
     if (AName.compare(QString::fromUtf16(method.Name), Qt::CaseInsensitive) == 0)
       return method.DispId;
   return DISPID_UNKNOWN;
 }
 
-const TViewDataMethod* MethodOfDispId(int ADispId) {
-  for (const TViewDataMethod& method : kMethods)
+const TViewDataMethod* FindDispId(std::span<const TViewDataMethod> AMethods, int ADispId) {
+  for (const TViewDataMethod& method : AMethods)
     if (method.DispId == ADispId) return &method;
   return nullptr;
 }
+
+}  // namespace
+
+std::span<const TViewDataMethod> IViewDataMethods() { return kMethods; }
+
+int DispIdOfName(const QString& AName) { return FindName(kMethods, AName); }
+
+const TViewDataMethod* MethodOfDispId(int ADispId) { return FindDispId(kMethods, ADispId); }
+
+std::span<const TViewDataMethod> IViewData2Methods() { return kMethods2; }
+
+int DispIdOfName2(const QString& AName) { return FindName(kMethods2, AName); }
+
+const TViewDataMethod* MethodOfDispId2(int ADispId) { return FindDispId(kMethods2, ADispId); }
 
 }  // namespace Mervolite_TLB

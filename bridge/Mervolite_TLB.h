@@ -5,6 +5,9 @@
 //
 // Names are looked up without regard to letter case (pages call DoViewCiPinyins, which reaches
 // DoViewCipinyins). Pure data and functions; any thread.
+//
+// IViewData2 extends IViewData with the methods added since (dispatch numbers from 221 on);
+// IViewData itself stays as it was, so its table, numbers and names never change.
 
 #include <QString>
 #include <span>
@@ -13,6 +16,7 @@ namespace Mervolite_TLB {
 
 inline constexpr char16_t LIBID_Mervolite[] = u"{DA5DB665-0939-4DB3-AD2F-E2936EE28461}";
 inline constexpr char16_t IID_IViewData[] = u"{16FCF8BC-898B-416E-BEF8-AA9305C68F4C}";
+inline constexpr char16_t IID_IViewData2[] = u"{CCDD83A5-E5B6-4262-BE4E-554EC96E2635}";
 inline constexpr int MervoliteMajorVersion = 1;
 inline constexpr int MervoliteMinorVersion = 0;
 
@@ -40,6 +44,8 @@ enum TViewDataDispId : int {
   DISPID_DoViewCiIncludePic = 218,
   DISPID_DoViewCyIncludePic = 219,
   DISPID_DoViewCiFirst = 220,
+  // IViewData2
+  DISPID_DoAddShengci = 221,
 };
 
 struct TViewDataMethod {
@@ -57,5 +63,11 @@ int DispIdOfName(const QString& AName);
 
 // The method with dispatch number `ADispId`, or null.
 const TViewDataMethod* MethodOfDispId(int ADispId);
+
+// IViewData2: the 20 methods of IViewData, then DoAddShengci (221). The bridge offers these.
+std::span<const TViewDataMethod> IViewData2Methods();
+// As DispIdOfName and MethodOfDispId, over IViewData2.
+int DispIdOfName2(const QString& AName);
+const TViewDataMethod* MethodOfDispId2(int ADispId);
 
 }  // namespace Mervolite_TLB

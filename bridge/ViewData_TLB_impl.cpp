@@ -118,7 +118,7 @@ QVariantMap TMyExternal::Run(int ADispId, const QVariantList& AArgs) {
   const auto failure = [](const QString& AMessage) {
     return QVariantMap{{QStringLiteral("ok"), false}, {QStringLiteral("message"), AMessage}};
   };
-  const TViewDataMethod* method = MethodOfDispId(ADispId);
+  const TViewDataMethod* method = MethodOfDispId2(ADispId);
   if (!method) return failure(QStringLiteral("Unknown name."));
   if (AArgs.size() != method->ParamCount) return failure(QStringLiteral("Invalid number of parameters."));
   QStringList a;
@@ -146,6 +146,7 @@ QVariantMap TMyExternal::Run(int ADispId, const QVariantList& AArgs) {
       case DISPID_DoViewCiIncludePic: DoViewCiIncludePic(a[0]); break;
       case DISPID_DoViewCyIncludePic: DoViewCyIncludePic(a[0]); break;
       case DISPID_DoViewCiFirst: DoViewCiFirst(a[0]); break;
+      case DISPID_DoAddShengci: DoAddShengci(a[0], a[1], a[2], a[3]); break;
       default: return failure(QStringLiteral("Unknown name."));
     }
   } catch (const EMervoliteError& e) {
@@ -291,4 +292,17 @@ void TMyExternal::DoViewCiFirst(const QString& AChar) {
   const auto record = [&AChar](IViewWindow& AWindow) { AWindow.Ci().AddViewHistory(AChar); };
   ShowServerPage(ContentUrl(TContentPage::IndexCiShow, AChar), TViewCategory::Ci, true, true,
                  record, record);
+}
+
+void TMyExternal::DoAddShengci(const QString& AID, const QString& ATitle, const QString& APinyin,
+                               const QString& AType) {
+  const int kind = StrToInt(AType);
+  if (kind != kShengciCi && kind != kShengciChengyu)
+    throw EMervoliteError(QStringLiteral("'%1' is not a kind of word or idiom").arg(AType));
+  auto item = std::make_unique<TShengciItem>();
+  item->SetID(StrToInt(AID));
+  item->SetTitle(ATitle);
+  item->SetPinyin(APinyin);
+  item->SetItemType(kind);
+  if (ViewDataHost().Shengcibu().Add(item) != -1) ShowAddedMessage();
 }

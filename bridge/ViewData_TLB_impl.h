@@ -1,6 +1,7 @@
 #pragma once
 // TMyExternal: the object behind window.external in every page browser that a page controller
-// serves. It implements the 20 methods of IViewData (Mervolite_TLB.h); page scripts reach them
+// serves. It implements IViewData2 (Mervolite_TLB.h): the 20 methods of IViewData and
+// DoAddShengci; page scripts reach them
 // through the host site's web channel, which calls Invoke with a dispatch number, the script's
 // arguments as strings and a call identifier that Finished later reports back.
 //
@@ -67,6 +68,11 @@ class TMyExternal : public QObject {
   void DoViewCiIncludePic(const QString& AUnicode);
   void DoViewCyIncludePic(const QString& AUnicode);
   void DoViewCiFirst(const QString& AChar);
+  // IViewData2 (221): stores a word (AType "2") or an idiom ("3") in the vocabulary book as
+  // DoViewZiInclude stores a character: "添加成功！" when stored, nothing when that ID is there
+  // under that kind already. Any other kind, or an ID that is no decimal integer, fails.
+  void DoAddShengci(const QString& AID, const QString& ATitle, const QString& APinyin,
+                    const QString& AType);
 
  Q_SIGNALS:
   // The call `ACallId` of Invoke has ended; `AMessage` says why it failed.

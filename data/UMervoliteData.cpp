@@ -345,8 +345,13 @@ int TShengciBen::Add(std::unique_ptr<TShengciItem>& AItem) {
   // Add and Delete point at the file too, so a book used before its first load reaches the
   // book's file rather than failing on a connection with no file.
   PointAtDatabase();
-  // One ID is stored once, whatever its kind.
-  FQuery.Open(QStringLiteral("SELECT * FROM Shengciben where id=?"), {AItem->ID()});
+  // A character's ID is stored once, whatever its kind. Words and idioms number their own
+  // tables, so for them only the same ID under the same kind counts as stored.
+  if (AItem->ItemType() == kShengciCi || AItem->ItemType() == kShengciChengyu)
+    FQuery.Open(QStringLiteral("SELECT * FROM Shengciben where id=? and type=?"),
+                {AItem->ID(), AItem->ItemType()});
+  else
+    FQuery.Open(QStringLiteral("SELECT * FROM Shengciben where id=?"), {AItem->ID()});
   const bool stored = FQuery.RecordCount() > 0;
   FQuery.Close();
   if (stored) return -1;

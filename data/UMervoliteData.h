@@ -349,7 +349,8 @@ class TShengciBen : public TShengciList {
   TSqlConnection& Con() { return FCon; }
 
   // Stores a new item and returns its index in the list, or -1 when nothing was stored (AItem
-  // null, or an item with that ID is stored already under any kind). On success the book takes
+  // null; a character whose ID is stored already under any kind; a word or idiom whose ID is
+  // stored already under the same kind). On success the book takes
   // the item out of AItem (AItem becomes null); on -1 AItem still holds it. InsertTime is the
   // current local time as a day count. On a database error in the insert nothing is added,
   // AItem still holds the item, and the error is raised.

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "AppLayout.h"
+#include "EntryText.h"
 #include "ExternalContainer.h"
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
@@ -55,7 +56,7 @@ void TChengyuFrame::ViewJieshi(const QString& AChar, const QString& ATyped) {
     auto copy = std::make_unique<TChengyuDict>();
     copy->Assign(*list->Items(0));
     const QString title = copy->Title();
-    const QString jieshi = copy->Jieshi();
+    const QString jieshi = FillShengciLink(copy->Jieshi(), QString::number(copy->ID()), title, kEntryChengyu);
     const int n = FHistory->Count();
     if (n == 0 || FHistory->Items(n - 1)->ID() != copy->ID()) {
       FHistory->Add(std::move(copy));

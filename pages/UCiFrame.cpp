@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "AppLayout.h"
+#include "EntryText.h"
 #include "ExternalContainer.h"
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
@@ -94,7 +95,8 @@ void TCiFrame::ViewXiangxi(const QString& AChar) {
       page += FormatPiece(QStringLiteral("<a id=\"t_xiangxi\" class=\"cheadat\" href=\"javascript:void(0);\" "
                                          "onclick=\"window.external.DoViewCiXiangxi('%s')\">详细解释</a>"),
                           {arg}) +
-              QStringLiteral("</div>") + row.Xiangxi() + QStringLiteral("</html>");
+              QStringLiteral("</div>") + FillShengciLink(row.Xiangxi(), QString::number(row.ID()), row.Title(), kEntryCi) +
+              QStringLiteral("</html>");
   }
   LoadPageIntoBrowser(Fwb, page.toUtf8());
 }

@@ -10,6 +10,7 @@
 
 #include "ContentDb.h"
 #include "ContentHtml.h"
+#include "EntryText.h"
 #include "ContentText.h"
 #include "ContentUrl.h"
 #include "PageText.h"
@@ -636,7 +637,7 @@ TServerResponse TContentService::CiEntry(const QString& AWord, const QString& AT
       u"<div class=\"content_head\">"_s +
       ScriptLink(AWord + u"的基本解释"_s, u"DoViewCiTitle('"_s + Js(AWord) + u"')"_s, u"基本解释"_s, u"cheadat"_s) +
       ScriptLink(AWord + u"的详细解释"_s, u"DoViewCiXiangxi('"_s + Js(AWord) + u"')"_s, u"详细解释"_s) + u"</div>"_s;
-  QString body = row.at(4).toString();
+  QString body = FillShengciLink(row.at(4).toString(), row.at(0).toString(), row.at(1).toString(), kEntryCi);
   if (body.isEmpty() && !row.at(3).toString().isEmpty())
     body = u"<div class=\"box_content\">"_s + row.at(3).toString() + u"</div>"_s;
   if (body.isEmpty()) body = u"<div class=\"box_content\"><p>这个词语还没有解释。</p></div>"_s;
@@ -671,7 +672,7 @@ TServerResponse TContentService::CyEntry(const QString& AIdiom, const QString& A
                        ScriptLink(AIdiom + u"的解释"_s, u"DoViewChengyuJieshi('"_s + Js(AIdiom) + u"')"_s,
                                   u"成语解释"_s, u"cheadat"_s) +
                        u"</div>"_s;
-  QString body = row.at(3).toString();
+  QString body = FillShengciLink(row.at(3).toString(), row.at(0).toString(), row.at(1).toString(), kEntryChengyu);
   if (body.isEmpty()) body = u"<div class=\"box_content\"><p>这条成语还没有解释。</p></div>"_s;
   QString related;
   for (const QString& title : row.at(4).toString().split(u'|', Qt::SkipEmptyParts))

@@ -28,3 +28,19 @@ mervolite_add_test(NAME test_Startup SOURCES Startup_test.cpp
   LIBS mv_startup mv_processtestutil
   PREFIX ${MERVOLITE_PIDNS_PREFIX})
 add_dependencies(test_Startup mervolite mervolite-testhooks)
+
+mervolite_add_test(NAME test_Lookup SOURCES Lookup_test.cpp
+  LIBS mv_startup mv_processtestutil
+  PREFIX ${MERVOLITE_PIDNS_PREFIX})
+add_dependencies(test_Lookup mervolite mervolite-testhooks)
+
+# The primary selection needs a real X display: the selection test again, under xvfb-run.
+find_program(MERVOLITE_XVFB_RUN xvfb-run)
+if(MERVOLITE_XVFB_RUN)
+  add_test(NAME test_Lookup_x11
+    COMMAND ${MERVOLITE_XVFB_RUN} -a ${MERVOLITE_PIDNS_PREFIX} $<TARGET_FILE:test_Lookup>
+            --gtest_filter=LookupProcessTest.SelectionOfAnotherProgramIsLookedUp)
+  set_tests_properties(test_Lookup_x11 PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox;MERVOLITE_SOURCE_DIR=${PROJECT_SOURCE_DIR};MERVOLITE_APPDIR=${MERVOLITE_APPDIR};MERVOLITE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endif()

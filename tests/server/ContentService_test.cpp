@@ -511,3 +511,41 @@ TEST_F(ContentServiceTest, ConcurrentRequestsGetTheSamePagesAsOneAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The word and idiom pages fill the empty link that the dictionary build leaves at the top of
+// the stored explanation with the entry's own DoAddShengci call; without the slot none is shown.
+TEST_F(ContentServiceTest, WordAndIdiomPagesFillTheirVocabularyLink) {
+  Sql(QStringLiteral(
+      "INSERT INTO ciInfo (id, title, pinyin) VALUES (9626, '银行', 'yin');"
+      "INSERT INTO ciInfo_Data (id, jiben, xiangxi) VALUES (9626, '<p>yín háng</p><p>bank</p>',"
+      " '<div class=\"box_content\"><p><a class=\"bwladd\"></a></p><h2><b>银行</b> yín háng</h2><ol><li>bank</li></ol></div>');"
+      "INSERT INTO chengyuInfo (id, title, pinyin, firstchar) VALUES (9095, '守株待兔', 'shou', '守');"
+      "INSERT INTO chengyuInfo_Data (id, jieshi, xiangguan) VALUES (9095, '<div class=\"box_content\"><p><a "
+      "class=\"bwladd\"></a></p><h2><b>守株待兔</b> shǒu zhū dài tù</h2><p>比喻死守狭隘经验。</p></div>', '');"));
+  struct TCase {
+    const char* Query;
+    QString Link;
+  };
+  const TCase cases[] = {
+      {"a=ci_show&q=%E9%93%B6%E8%A1%8C",
+       QStringLiteral("<p><a href=\"javascript:void(0);\" onclick=\"window.external.DoAddShengci('9626','银行',"
+                      "'yín háng','2')\" title=\"银行\" class=\"bwladd\">加入生词本</a></p><h2><b>银行</b>")},
+      {"a=cy_show&q=%E5%AE%88%E6%A0%AA%E5%BE%85%E5%85%94",
+       QStringLiteral("<p><a href=\"javascript:void(0);\" onclick=\"window.external.DoAddShengci('9095','守株待兔',"
+                      "'shǒu zhū dài tù','3')\" title=\"守株待兔\" class=\"bwladd\">加入生词本</a></p><h2>")},
+      {"a=ci_show&q=%E7%BE%8E%E5%A5%BD", QString()},  // stored without a slot
+  };
+  for (const TCase& c : cases) {
+    const QString page = Text(Get(QString::fromLatin1(c.Query)));
+    if (c.Link.isEmpty()) {
+      EXPECT_FALSE(page.contains(QStringLiteral("DoAddShengci"))) << c.Query;
+    } else {
+      EXPECT_TRUE(page.contains(c.Link)) << c.Query << "\n" << page.toStdString();
+      EXPECT_EQ(page.count(QStringLiteral("bwladd")), 1) << c.Query;
+    }
+  }
+}
+
+}  // namespace

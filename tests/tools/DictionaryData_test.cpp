@@ -460,6 +460,26 @@ TEST_F(DictionaryData, VocabularyLinkFitsThePageRewrite) {
                                   << problems.mid(0, 10).join(QLatin1Char(' ')).toStdString();
 }
 
+// Every word and idiom explanation leaves the pages one empty 加入生词本 link to fill, before the
+// heading that shows the reading the link will store.
+TEST_F(DictionaryData, WordAndIdiomExplanationsHaveOneVocabularyLinkSlot) {
+  const QString slot = QStringLiteral("<div class=\"box_content\"><p><a class=\"bwladd\"></a></p>");
+  const QRegularExpression heading(QStringLiteral("^<h2><b>[^<]*</b> [^<]+</h2>"));
+  for (const char* sql : {"SELECT a.title, b.xiangxi FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id",
+                          "SELECT a.title, b.jieshi FROM chengyuInfo a JOIN chengyuInfo_Data b ON a.id = b.id"}) {
+    QStringList problems;
+    const auto rows = FDb->Rows(sql);
+    ASSERT_GT(rows.size(), 10000u);
+    for (const TRow& r : rows) {
+      if (!r[1].startsWith(slot) || r[1].count(QStringLiteral("bwladd")) != 1 ||
+          !heading.match(r[1].mid(slot.size())).hasMatch())
+        problems << r[0];
+    }
+    EXPECT_TRUE(problems.isEmpty()) << sql << ": " << problems.size() << " entries, first: "
+                                    << problems.mid(0, 10).join(QLatin1Char(' ')).toStdString();
+  }
+}
+
 TEST_F(DictionaryData, PinyinTreeHasLettersFirstAndEverySyllable) {
   const auto letters = FDb->Rows("SELECT id, pinyin FROM ol_pinyins WHERE parentid = 0 ORDER BY id");
   ASSERT_GE(letters.size(), 20u);

@@ -1,7 +1,7 @@
 // Turns the loaded sources into the rows of the dictionary tables.
 import { checkedRadical } from './radicals.mjs';
 import { repairSenses, restoreOpeningQuotes, Tally } from './repair.mjs';
-import { escapeHtml, scriptLink, vocabularyLink } from './html.mjs';
+import { SHENGCI_LINK_SLOT, escapeHtml, scriptLink, vocabularyLink } from './html.mjs';
 import {
   isKey, isSyllable, numberedToMarked, numberedTextToMarked, tonelessKey,
 } from './pinyin.mjs';
@@ -495,11 +495,12 @@ function glossLine(e, list) {
 }
 
 export function wordHtml(w, refs) {
+  const add = SHENGCI_LINK_SLOT;
   if (w.cedict) {
     const first = w.cedict[0].glosses[0] || '';
     return {
       jiben: `<p>${escapeHtml(w.pinyin)}</p><p>${escapeHtml(truncate(first, SHORT_SENSE))}</p>`,
-      xiangxi: `<div class="box_content">${headingHtml(w)}<ol>${cedictItems(w, w.cedict)}</ol>` +
+      xiangxi: `<div class="box_content">${add}${headingHtml(w)}<ol>${cedictItems(w, w.cedict)}</ol>` +
         `${CEDICT_NOTE}</div>`,
     };
   }
@@ -508,20 +509,20 @@ export function wordHtml(w, refs) {
     const line = `<p><b>英文</b>：${escapeHtml(glossLine(w, w.gloss))}</p>`;
     return {
       jiben: `<p>${escapeHtml(w.pinyin)}</p>${line}${sense}${CEDICT_NOTE}`,
-      xiangxi: `<div class="box_content">${headingHtml(w)}${line}` +
+      xiangxi: `<div class="box_content">${add}${headingHtml(w)}${line}` +
         `${sensesHtml(w.senses, w.title, refs)}${CEDICT_NOTE}</div>`,
     };
   }
   return {
     jiben: `<p>${escapeHtml(w.pinyin)}</p>${sense}`,
-    xiangxi: `<div class="box_content">${headingHtml(w)}${sensesHtml(w.senses, w.title, refs)}</div>`,
+    xiangxi: `<div class="box_content">${add}${headingHtml(w)}${sensesHtml(w.senses, w.title, refs)}</div>`,
   };
 }
 
 export function idiomHtml(e, refs) {
   let body = e.senses.length ? sensesHtml(e.senses, e.title, refs) : '';
   if (!e.senses.length && e.cedict) body = `<ol>${cedictItems(e, e.cedict)}</ol>${CEDICT_NOTE}`;
-  return `<div class="box_content">${headingHtml(e)}${body}</div>`;
+  return `<div class="box_content">${SHENGCI_LINK_SLOT}${headingHtml(e)}${body}</div>`;
 }
 
 // Words and idioms that contain each character, most frequent first, with the key of the

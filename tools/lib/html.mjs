@@ -33,3 +33,8 @@ export function vocabularyLink(id, char, key) {
   return `<a href="javascript:void(0);" onclick="${call}" title='${escapeHtml(char)}' ` +
     `class="bwladd">加入生词本</a>`;
 }
+
+// Where a word or idiom page puts its "add to vocabulary book" link: an empty link at the top
+// of the stored explanation, which the pages fill with the entry's ID, title, reading and kind
+// (the full link in every row would make the database a quarter larger).
+export const SHENGCI_LINK_SLOT = '<p><a class="bwladd"></a></p>';
