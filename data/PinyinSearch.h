@@ -20,6 +20,7 @@
 #include <QVariantList>
 #include <functional>
 #include <vector>
+#include "EntryText.h"  // kinds of entries
 
 // The fuzzy pairs, one bit each.
 enum TFuzzyPair : unsigned {
@@ -71,10 +72,6 @@ QString MarkedPinyin(const QString& ATones);
 // Rows of one statement with its values bound in order; columns as QString / qlonglong.
 using TRowReader = std::function<std::vector<QVariantList>(const QString& ASql, const QVariantList& AParams)>;
 
-// Kinds of entries, as in the vocabulary book.
-inline constexpr int kEntryZi = 1;
-inline constexpr int kEntryCi = 2;
-inline constexpr int kEntryChengyu = 3;
 
 struct TPinyinMatch {
   int Kind = 0;
