@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,6 +74,34 @@ void BM_CiSearchTitle2(benchmark::State& state, const char* AText) {
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, one_char, "行")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, two_chars, "银行")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, four_chars, "人民共和")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, three_chars, "喜欢上")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, rare_char, "兔")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, with_wildcard, "银_")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, latin_letter, "X")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, no_match, "亖亖")->Unit(benchmark::kMillisecond);
+
+// What every lookup costs on top of its query: the word history (51 entries, the limit of the
+// add rule) written back to a database file in the application directory's file system.
+void BM_HistorySave(benchmark::State& state) {
+  QTemporaryDir dir(QFileInfo(gDbPath).absolutePath() + QStringLiteral("/bench-XXXXXX"));
+  const QString file = dir.filePath(QStringLiteral("history.db"));
+  {
+    TSqlConnection con(file);
+    con.SetCreateIfMissing(true);
+    con.ExecSql(QStringLiteral("CREATE TABLE CiHistory (iid INTEGER NOT NULL, id INTEGER NOT NULL "
+                               "DEFAULT 0, title TEXT, pinyin TEXT)"));
+  }
+  TCiHistory history;
+  history.LoadFromFile(file);
+  for (int i = 0; i < 51; ++i) {
+    auto rec = std::make_unique<TCiDict>();
+    rec->SetID(i);
+    rec->SetTitle(QStringLiteral("银行%1").arg(i));
+    history.Add(std::move(rec));
+  }
+  for (auto _ : state) history.SaveFile();
+}
+BENCHMARK(BM_HistorySave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
