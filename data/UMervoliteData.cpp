@@ -319,6 +319,13 @@ bool AttachHistory(TBaseThreadList& AList, TSqlConnection& ACon, const QString& 
   AList.Clear();
   ACon.SetDatabase(AFileName);
   ACon.Open();
+  // Every lookup saves a history. With a write-ahead log a save stays all-or-nothing without
+  // waiting for the disk at each commit (a power cut may lose the last saves, never the file).
+  try {
+    ACon.ExecSql(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+  } catch (const EDatabaseError&) {
+    // A file that cannot switch (read-only, busy) keeps its journal; saving works as before.
+  }
   return true;
 }
 
