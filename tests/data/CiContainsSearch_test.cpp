@@ -19,10 +19,11 @@ QList<int> Ids(const TCiDictList& AList) {
   return ids;
 }
 
-// The rows of the scan, in the order it returns them.
+// The rows of the scan, in the order it returns them. The columns are those the search reads:
+// with fewer, SQLite may walk the title index instead and return another order.
 QList<int> ScanIds(TSqlQuery& AQuery, const QString& AText) {
-  AQuery.Open(QStringLiteral("SELECT a.id FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
-                             "WHERE a.title LIKE ?"),
+  AQuery.Open(QStringLiteral("SELECT a.id, a.title, a.pinyin, b.jiben, b.xiangxi FROM ciInfo a "
+                             "INNER JOIN ciInfo_Data b ON a.id = b.id WHERE a.title LIKE ?"),
               {QStringLiteral("%") + AText + QStringLiteral("%")});
   QList<int> ids;
   for (; !AQuery.Eof(); AQuery.Next()) ids << AQuery.FieldByName(QStringLiteral("id")).AsInteger();
