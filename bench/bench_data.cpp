@@ -3,6 +3,7 @@
 // The database is opened once per benchmark, as the program keeps its connections open.
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -102,6 +103,36 @@ void BM_HistorySave(benchmark::State& state) {
   for (auto _ : state) history.SaveFile();
 }
 BENCHMARK(BM_HistorySave)->Unit(benchmark::kMillisecond);
+
+// Clearing the word history as the window does it (clear, save, compact) on a copy of the
+// whole dictionary, where the histories live in the portable layout. Only the clearing is
+// timed; refilling the history between rounds is not.
+void BM_ClearHistory(benchmark::State& state) {
+  QTemporaryDir dir(QFileInfo(gDbPath).absolutePath() + QStringLiteral("/bench-XXXXXX"));
+  const QString file = dir.filePath(QStringLiteral("Mervolite.db"));
+  if (!QFile::copy(gDbPath, file)) {
+    state.SkipWithError("cannot copy the dictionary");
+    return;
+  }
+  TCiHistory history;
+  history.LoadFromFile(file);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 51; ++i) {
+      auto rec = std::make_unique<TCiDict>();
+      rec->SetID(i);
+      rec->SetTitle(QStringLiteral("银行%1").arg(i) + QString(200, u'x'));
+      history.Add(std::move(rec));
+    }
+    history.SaveFile();
+    state.ResumeTiming();
+    history.Clear();
+    history.SaveFile();
+    history.Vacuum();
+  }
+  WaitForBackgroundCompactions();
+}
+BENCHMARK(BM_ClearHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
