@@ -31,13 +31,21 @@ if (!sockets.length) throw new Error('no page target');
 await new Promise((r) => setTimeout(r, 200));
 
 const xdo = (...a) => execFileSync('xdotool', a);
+const pause = (t) => new Promise((r) => setTimeout(r, t));
+// xdotool types a character by mapping a spare key to it for a moment; the first of these
+// after start, and a next one too soon, can reach the program as another key. Type something
+// once without looking it up, and give each typed text a moment.
+xdo('type', '--delay', '40', words[0]);
+await pause(300);
+xdo('key', '--clearmodifiers', 'ctrl+a', 'BackSpace');
+await pause(300);
 const ms = [];
 let missed = 0;
 for (let i = 0; i < Number(args.count); i++) {
   const word = words[(Number(args.offset) + i) % words.length];
   xdo('key', '--clearmodifiers', 'ctrl+a');
-  xdo('type', '--delay', '0', word);
-  await new Promise((r) => setTimeout(r, 30)); // typing may itself update the page (word lists)
+  xdo('type', '--delay', '40', word);
+  await pause(150); // typing may itself update the page (word lists)
   const loaded = new Promise((resolve) => {
     const timer = setTimeout(() => resolve(null), Number(args.timeout));
     waiting = (t) => { clearTimeout(timer); resolve(t); };

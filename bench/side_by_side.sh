@@ -64,7 +64,7 @@ port=9301
 printf '%s\n' 好 了 银 行 喜 欢 守 株 待 兔 人 民 大 小 中 国 水 火 山 石 日 月 天 地 学 生 书 字 \
   词 语 说 话 看 见 听 走 跑 飞 马 牛 羊 鱼 鸟 花 草 树 木 风 雨 雪 > "$work/words.txt"
 
-ms_now() { date +%s%N | awk '{ printf "%d", $1 / 1000000 }'; }
+ms_now() { local ns; ns=$(date +%s%N); echo $((ns / 1000000)); }
 
 # PSS in KiB of a process and all its descendants.
 pss_tree() {
