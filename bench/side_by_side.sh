@@ -12,7 +12,8 @@
 #   bash bench/side_by_side.sh            # ROUNDS=5 LOOKUPS=100 LONG=1000 BUILD_DIR=build
 #
 # Needs a built tree (build/bin, build/bench/engine_floor), node, xdotool, xvfb-run. Installs
-# goldendict-webengine with apt when missing. Reports; never fails on a figure.
+# goldendict-webengine with apt when missing. Reports; never fails on a figure. BUILD_DIR may
+# name another build (an older one, for before/after); FLOOR_BIN the engine floor program.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +22,8 @@ build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
 ROUNDS=${ROUNDS:-5}
 LOOKUPS=${LOOKUPS:-100}
 LONG=${LONG:-1000}
-export ROUNDS LOOKUPS LONG
+FLOOR_BIN=${FLOOR_BIN:-$build/bench/engine_floor}
+export ROUNDS LOOKUPS LONG FLOOR_BIN
 
 if [ -z "${MV_SBS_INNER:-}" ]; then
   if ! command -v goldendict > /dev/null; then
@@ -31,7 +33,7 @@ if [ -z "${MV_SBS_INNER:-}" ]; then
   for tool in node xdotool xvfb-run curl; do
     command -v "$tool" > /dev/null || { echo "side_by_side: $tool is missing" >&2; exit 1; }
   done
-  [ -x "$build/bench/engine_floor" ] || cmake --build "$build" --target engine_floor
+  [ -x "$FLOOR_BIN" ] || cmake --build "$build" --target engine_floor
   work=$(mktemp -d /tmp/mervolite-sbs.XXXXXX)
   echo "side_by_side: working in $work" >&2
   mkdir -p "$work/app"
@@ -146,7 +148,7 @@ while read -r w; do
   curl -s -G --data-urlencode "m=content" --data-urlencode "c=soft" --data-urlencode "a=zi" \
     --data-urlencode "q=$w" "http://127.0.0.1:8799/index.php" -o "$f" && pages+=("$f")
 done < "$work/words.txt"
-floor=$("$build/bench/engine_floor" "$ROUNDS" "http://127.0.0.1:8799/" "${pages[@]}" 2> "$work/floor.log" || echo '{"ms": []}')
+floor=$("$FLOOR_BIN" "$ROUNDS" "http://127.0.0.1:8799/" "${pages[@]}" 2> "$work/floor.log" || echo '{"ms": []}')
 echo "{\"prog\": \"floor\", \"what\": \"lookups\", \"value\": $floor}" >> "$results"
 kill $srv 2> /dev/null || true
 
