@@ -26,10 +26,9 @@ FLOOR_BIN=${FLOOR_BIN:-$build/bench/engine_floor}
 export ROUNDS LOOKUPS LONG FLOOR_BIN
 
 if [ -z "${MV_SBS_INNER:-}" ]; then
-  if ! command -v goldendict > /dev/null; then
-    sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
-    $sudo apt-get install -y --no-install-recommends goldendict-webengine
-  fi
+  sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
+  command -v goldendict > /dev/null || $sudo apt-get install -y --no-install-recommends goldendict-webengine
+  command -v xdotool > /dev/null || $sudo apt-get install -y --no-install-recommends xdotool
   for tool in node xdotool xvfb-run curl; do
     command -v "$tool" > /dev/null || { echo "side_by_side: $tool is missing" >&2; exit 1; }
   done
