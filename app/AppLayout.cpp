@@ -20,6 +20,8 @@ const QString kFolderName = QStringLiteral("mervolite");
 
 // The user's own tables, as in Mervolite.db. IF NOT EXISTS: an older user database keeps its rows.
 constexpr const char* kUserSchema[] = {
+    // Only takes effect on a new file: deleted rows then give their pages back in place.
+    "PRAGMA auto_vacuum = INCREMENTAL",
     "CREATE TABLE IF NOT EXISTS ZiHistory (iid INTEGER NOT NULL, id INTEGER NOT NULL DEFAULT 0,"
     " title TEXT, Pic_Url TEXT, unicode TEXT)",
     "CREATE INDEX IF NOT EXISTS ZiHistory_iid ON ZiHistory(iid)",

@@ -1,6 +1,10 @@
 -- Schema of Mervolite.db. The program creates no table or index: the file ships with all of
 -- them. Dictionary kinds are split in an index table and a data table sharing `id`.
 
+-- Deleted history rows give their pages back in place (PRAGMA incremental_vacuum) instead of
+-- by a rewrite of the whole file.
+PRAGMA auto_vacuum = INCREMENTAL;
+
 CREATE TABLE ziInfo (
   id      INTEGER PRIMARY KEY,
   title   TEXT NOT NULL DEFAULT '',   -- the character; empty when it exists only as a picture

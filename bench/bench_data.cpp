@@ -3,8 +3,10 @@
 // The database is opened once per benchmark, as the program keeps its connections open.
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,6 +75,64 @@ void BM_CiSearchTitle2(benchmark::State& state, const char* AText) {
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, one_char, "行")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, two_chars, "银行")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CiSearchTitle2, four_chars, "人民共和")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, three_chars, "喜欢上")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, rare_char, "兔")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, with_wildcard, "银_")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, latin_letter, "X")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CiSearchTitle2, no_match, "亖亖")->Unit(benchmark::kMillisecond);
+
+// What every lookup costs on top of its query: the word history (51 entries, the limit of the
+// add rule) written back to a database file in the application directory's file system.
+void BM_HistorySave(benchmark::State& state) {
+  QTemporaryDir dir(QFileInfo(gDbPath).absolutePath() + QStringLiteral("/bench-XXXXXX"));
+  const QString file = dir.filePath(QStringLiteral("history.db"));
+  {
+    TSqlConnection con(file);
+    con.SetCreateIfMissing(true);
+    con.ExecSql(QStringLiteral("CREATE TABLE CiHistory (iid INTEGER NOT NULL, id INTEGER NOT NULL "
+                               "DEFAULT 0, title TEXT, pinyin TEXT)"));
+  }
+  TCiHistory history;
+  history.LoadFromFile(file);
+  for (int i = 0; i < 51; ++i) {
+    auto rec = std::make_unique<TCiDict>();
+    rec->SetID(i);
+    rec->SetTitle(QStringLiteral("银行%1").arg(i));
+    history.Add(std::move(rec));
+  }
+  for (auto _ : state) history.SaveFile();
+}
+BENCHMARK(BM_HistorySave)->Unit(benchmark::kMillisecond);
+
+// Clearing the word history as the window does it (clear, save, compact) on a copy of the
+// whole dictionary, where the histories live in the portable layout. Only the clearing is
+// timed; refilling the history between rounds is not.
+void BM_ClearHistory(benchmark::State& state) {
+  QTemporaryDir dir(QFileInfo(gDbPath).absolutePath() + QStringLiteral("/bench-XXXXXX"));
+  const QString file = dir.filePath(QStringLiteral("Mervolite.db"));
+  if (!QFile::copy(gDbPath, file)) {
+    state.SkipWithError("cannot copy the dictionary");
+    return;
+  }
+  TCiHistory history;
+  history.LoadFromFile(file);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 51; ++i) {
+      auto rec = std::make_unique<TCiDict>();
+      rec->SetID(i);
+      rec->SetTitle(QStringLiteral("银行%1").arg(i) + QString(200, u'x'));
+      history.Add(std::move(rec));
+    }
+    history.SaveFile();
+    state.ResumeTiming();
+    history.Clear();
+    history.SaveFile();
+    history.Vacuum();
+  }
+  WaitForBackgroundCompactions();
+}
+BENCHMARK(BM_ClearHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -4,7 +4,13 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 #include <QTreeWidget>
+
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "AppLayout.h"
 #include "BusyCursor.h"
@@ -174,12 +180,91 @@ std::unique_ptr<TCiDictList> TCiDAL::SearchTitle(const QString& Astr) {
   return ReadCi(FQuery);
 }
 
+namespace {
+
+// A pattern longer than this reads the posting list of each of its grams first; the cap keeps
+// that choice cheap for grams found in thousands of titles.
+constexpr int kGramCountCap = 400;
+
+// The grams the index can answer for AText: each run of characters between the wildcards
+// gives its pairs of adjacent characters, or the character itself when it stands alone. ASCII
+// letters are folded as LIKE folds them. Empty when the text holds nothing to look up (only
+// wildcards, or nothing at all) or a NUL, which ends the LIKE pattern early.
+QStringList TitleGrams(const QString& AText) {
+  // Through UTF-8 and back, so a broken surrogate counts as the one character SQLite sees.
+  const QList<uint> chars = QString::fromUtf8(AText.toUtf8()).toUcs4();
+  QStringList grams;
+  QList<uint> run;
+  const auto flush = [&] {
+    if (run.size() == 1) grams << QString::fromUcs4(reinterpret_cast<const char32_t*>(run.constData()), 1);
+    for (qsizetype i = 0; i + 1 < run.size(); ++i)
+      grams << QString::fromUcs4(reinterpret_cast<const char32_t*>(run.constData() + i), 2);
+    run.clear();
+  };
+  for (uint c : chars) {
+    if (c == 0) return {};
+    if (c == u'%' || c == u'_') {
+      flush();
+      continue;
+    }
+    run << ((c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c);
+  }
+  flush();
+  grams.removeDuplicates();
+  return grams;
+}
+
+}  // namespace
+
+// The index only narrows the rows LIKE looks at: the same LIKE decides, on the same rows, in
+// the same (id) order as the scan, so results match the scan for any text. Without a current
+// index (an older database) the scan runs.
+bool TCiDAL::HasTitleIndex() {
+  FQuery.Open(QStringLiteral(
+      "SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'ciTitleGram'"));
+  const bool present = FQuery.FieldByName(QStringLiteral("n")).AsInteger() > 0;
+  FQuery.Close();
+  if (!present) return false;
+  FQuery.Open(QStringLiteral(
+      "SELECT (SELECT id FROM ciTitleGram WHERE gram = '' ORDER BY id DESC LIMIT 1) IS "
+      "(SELECT max(id) FROM ciInfo) AS current"));
+  const bool current = FQuery.FieldByName(QStringLiteral("current")).AsInteger() == 1;
+  FQuery.Close();
+  return current;
+}
+
 std::unique_ptr<TCiDictList> TCiDAL::SearchTitle2(const QString& Astr) {
   TBusyCursor busy;
+  const QString pattern = QStringLiteral("%") + Astr + QStringLiteral("%");
+  const QStringList grams = TitleGrams(Astr);
+  if (grams.isEmpty() || !HasTitleIndex()) {
+    FQuery.Open(QStringLiteral("SELECT %1 FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
+                               "WHERE a.title LIKE ?")
+                    .arg(kCiColumns),
+                {pattern});
+    return ReadCi(FQuery);
+  }
+  // The gram found in the fewest titles; a gram found in none means no result.
+  QString gram = grams.first();
+  if (grams.size() > 1) {
+    int fewest = kGramCountCap + 1;
+    for (const QString& g : grams) {
+      FQuery.Open(QStringLiteral("SELECT count(*) AS n FROM (SELECT 1 FROM ciTitleGram WHERE gram = ? LIMIT ?)"),
+                  {g, kGramCountCap});
+      const int n = FQuery.FieldByName(QStringLiteral("n")).AsInteger();
+      FQuery.Close();
+      if (n < fewest) {
+        fewest = n;
+        gram = g;
+      }
+      if (n == 0) break;
+    }
+  }
   FQuery.Open(QStringLiteral("SELECT %1 FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
-                             "WHERE a.title LIKE ?")
+                             "WHERE a.id IN (SELECT id FROM ciTitleGram WHERE gram = ?) "
+                             "AND a.title LIKE ? ORDER BY a.id")
                   .arg(kCiColumns),
-              {QStringLiteral("%") + Astr + QStringLiteral("%")});
+              {gram, pattern});
   return ReadCi(FQuery);
 }
 
@@ -234,6 +319,13 @@ bool AttachHistory(TBaseThreadList& AList, TSqlConnection& ACon, const QString& 
   AList.Clear();
   ACon.SetDatabase(AFileName);
   ACon.Open();
+  // Every lookup saves a history. With a write-ahead log a save stays all-or-nothing without
+  // waiting for the disk at each commit (a power cut may lose the last saves, never the file).
+  try {
+    ACon.ExecSql(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+  } catch (const EDatabaseError&) {
+    // A file that cannot switch (read-only, busy) keeps its journal; saving works as before.
+  }
   return true;
 }
 
@@ -254,7 +346,68 @@ void SaveHistory(const TList& AList, TSqlConnection& ACon, TSqlQuery& AQuery, co
   transaction.Commit();
 }
 
+// Full compactions of older files, each on a thread of its own with its own connection. A
+// compaction is one transaction: stopped at any point, the file is as before.
+class TBackgroundCompactions {
+ public:
+  ~TBackgroundCompactions() { WaitAll(); }
+
+  void Start(const QString& AFileName) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FRunning.contains(AFileName)) return;
+    FRunning.insert(AFileName);
+    FThreads.emplace_back([this, AFileName] {
+      try {
+        TSqlConnection con(AFileName);
+        // From now on the file gives back freed pages in small steps (PRAGMA incremental_vacuum).
+        con.ExecSql(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;"));
+      } catch (const std::exception& e) {
+        qWarning("Compacting %s failed: %s", qPrintable(AFileName), e.what());
+      }
+      std::lock_guard<std::mutex> done(FMutex);
+      FRunning.remove(AFileName);
+    });
+  }
+
+  void WaitAll() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      threads.swap(FThreads);
+    }
+    for (std::thread& t : threads) t.join();
+  }
+
+ private:
+  std::mutex FMutex;
+  QSet<QString> FRunning;
+  std::vector<std::thread> FThreads;
+};
+
+TBackgroundCompactions& BackgroundCompactions() {
+  static TBackgroundCompactions compactions;
+  return compactions;
+}
+
+// Gives back the space of deleted rows. A file made for it (auto_vacuum incremental: the
+// shipped dictionary and the user's database) frees its empty pages in place, which costs
+// about as much as the rows just deleted. An older file is rebuilt whole once, off this
+// thread, so the window never waits for a rewrite of the whole dictionary.
+void CompactDatabase(TSqlConnection& ACon, TSqlQuery& AQuery) {
+  if (!ACon.IsOpen()) return;
+  AQuery.Open(QStringLiteral("PRAGMA auto_vacuum"));
+  const int mode = AQuery.Eof() ? 0 : AQuery.FieldByName(QStringLiteral("auto_vacuum")).AsInteger();
+  AQuery.Close();
+  if (mode == 2)
+    AQuery.ExecSql(QStringLiteral("PRAGMA incremental_vacuum;"));
+  else if (mode == 0)
+    BackgroundCompactions().Start(ACon.Database());
+  // mode 1 (full): SQLite gives pages back at every commit already.
+}
+
 }  // namespace
+
+void WaitForBackgroundCompactions() { BackgroundCompactions().WaitAll(); }
 
 TZiHistory::TZiHistory() : FQuery(FCon) {}
 
@@ -279,9 +432,7 @@ void TZiHistory::SaveFile() {
               });
 }
 
-void TZiHistory::Vacuum() {
-  if (FCon.IsOpen()) FQuery.ExecSql(QStringLiteral("vacuum;"));
-}
+void TZiHistory::Vacuum() { CompactDatabase(FCon, FQuery); }
 
 TCiHistory::TCiHistory() : FQuery(FCon) {}
 
@@ -303,9 +454,7 @@ void TCiHistory::SaveFile() {
               [](int i, const TCiDict& r) { return QVariantList{i, r.ID(), r.Title(), r.Pinyin()}; });
 }
 
-void TCiHistory::Vacuum() {
-  if (FCon.IsOpen()) FQuery.ExecSql(QStringLiteral("vacuum;"));
-}
+void TCiHistory::Vacuum() { CompactDatabase(FCon, FQuery); }
 
 TChengyuHistory::TChengyuHistory() : FQuery(FCon) {}
 
@@ -329,9 +478,7 @@ void TChengyuHistory::SaveFile() {
               });
 }
 
-void TChengyuHistory::Vacuum() {
-  if (FCon.IsOpen()) FQuery.ExecSql(QStringLiteral("vacuum;"));
-}
+void TChengyuHistory::Vacuum() { CompactDatabase(FCon, FQuery); }
 
 // ---------------------------------------------------------------------------------------------
 // Vocabulary book

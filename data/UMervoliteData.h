@@ -248,6 +248,9 @@ class TCiDAL {
   std::unique_ptr<TCiDictList> SearchTitle2(const QString& Astr);
 
  private:
+  // Whether the database carries a contains-search index made for its word table.
+  bool HasTitleIndex();
+
   TSqlQuery FQuery;
   TSqlConnection& FCon;
 };
@@ -288,6 +291,9 @@ class TPinyinDAL {
 // SaveFile rewrites the table in one transaction: on failure the stored history stays as it
 // was and the error is raised. Destruction does not save.
 
+// Waits until the background rebuilds started by Vacuum have finished (tests, shutdown).
+void WaitForBackgroundCompactions();
+
 class TZiHistory : public TZiDictList {
  public:
   TZiHistory();
@@ -295,7 +301,9 @@ class TZiHistory : public TZiDictList {
   // Pic_Url, Unicode. A missing file changes nothing and leaves the store detached.
   void LoadFromFile(const QString& AFileName);
   void SaveFile();
-  // Compacts the whole database file ("vacuum;") while attached.
+  // Gives back the free pages of the database file while attached: in place when the file
+  // compacts incrementally, otherwise by a full rebuild on a background thread (which also
+  // switches the file to incremental compaction).
   void Vacuum();
   bool IsAttached() const { return FCon.IsOpen(); }
 

@@ -189,6 +189,7 @@ async function writeContent(db, schema, chars, words, idioms, index, refs) {
   const pinyinRows = letters.map((l, i) => [i + 1, l, 0]);
   sorted.forEach((s, i) => pinyinRows.push([letters.length + i + 1, s, letterId.get(s[0])]));
   await db.insert('ol_pinyins', ['id', 'pinyin', 'parentid'], pinyinRows);
+  await writeTitleGrams(db, wordRows);
 
   // What the search box asks: whole readings, suggestion keys and crowded prefixes.
   const searchRows = pinyinSearchRows(chars, words, idioms);
@@ -206,6 +207,33 @@ async function writeContent(db, schema, chars, words, idioms, index, refs) {
   reportContent(refs.tally);
   checkContent([ziData, wordRows.map((r) => r.slice(3)), idiomRows.map((r) => [r[4]])]);
   step(`${ziInfo.length} character rows, ${letters.length} letters, ${sorted.length} syllables`);
+}
+
+// The contains-search index of the word titles: every character and every pair of adjacent
+// characters of a title (ASCII letters in small letters, as LIKE folds them) with the ids of
+// the words that hold it, ids ascending. A search reads one posting list and lets LIKE check
+// the few rows it names instead of scanning every title. The row with the empty gram carries
+// the largest word id, so a reader can tell the index belongs to this word table.
+async function writeTitleGrams(db, wordRows) {
+  await db.exec(`CREATE TABLE ciTitleGram (
+  gram TEXT NOT NULL,
+  id   INTEGER NOT NULL,
+  PRIMARY KEY (gram, id)
+) WITHOUT ROWID;`);
+  const rows = [];
+  let maxId = 0;
+  for (const [id, title] of wordRows) {
+    maxId = Math.max(maxId, id);
+    const chars = [...title.replace(/[A-Z]/g, (c) => c.toLowerCase())];
+    const grams = new Set(chars);
+    for (let i = 0; i + 1 < chars.length; i++) grams.add(chars[i] + chars[i + 1]);
+    for (const g of grams) rows.push(`(${sqlText(g)}, ${id})`);
+  }
+  rows.push(`('', ${maxId})`);
+  for (let i = 0; i < rows.length; i += 500) {
+    await db.exec(`INSERT OR IGNORE INTO ciTitleGram (gram, id) VALUES ${rows.slice(i, i + 500).join(', ')};`);
+  }
+  step(`contains-search index: ${rows.length - 1} title grams`);
 }
 
 // The repairs and drops of the explanation texts, one line each (the README's content report).

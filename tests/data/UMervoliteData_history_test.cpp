@@ -213,4 +213,52 @@ TYPED_TEST(HistoryTest, VacuumGivesBackFreePagesWhileAttached) {
   EXPECT_EQ(QueryRows(this->FDb, QStringLiteral("PRAGMA freelist_count")), QStringList{QStringLiteral("0")});
 }
 
+// Clearing gives the space back without a rewrite of the whole file on the caller's thread:
+// in place on a file made for it, by one background rebuild on an older file. Either way the
+// history is empty and every other row is as it was.
+TYPED_TEST(HistoryTest, ClearedHistoryIsCompactedAndOtherRowsStayIntact) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older file" : "incremental file");
+    TTestAppDir dir;
+    const QString db = dir.CreateDatabase(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+        "INSERT INTO ciInfo (id, title, pinyin) SELECT i, 'w' || i, 'p' FROM n;"
+        "INSERT INTO ciInfo_Data (id, jiben, xiangxi) SELECT id, printf('%.500c', 'j'), 'x' FROM ciInfo;"));
+    if (older) ExecSqlFile(db, QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM;"));
+    ASSERT_EQ(QueryRows(db, QStringLiteral("PRAGMA auto_vacuum")).value(0), older ? "0" : "2");
+    const QString words = QStringLiteral("SELECT count(*), sum(length(b.jiben)), group_concat(a.title) "
+                                         "FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id");
+    const QStringList before = QueryRows(db, words);
+
+    typename TypeParam::Store store;
+    store.LoadFromFile(db);
+    const QString big(2000, u'x');
+    for (int i = 0; i < 200; ++i) store.Add(TypeParam::Make(i, big));
+    store.SaveFile();
+    store.Clear();
+    store.SaveFile();
+    ASSERT_GT(QueryRows(db, QStringLiteral("PRAGMA freelist_count")).value(0).toInt(), 0);
+    store.Vacuum();
+    WaitForBackgroundCompactions();
+
+    EXPECT_EQ(QueryRows(db, QStringLiteral("PRAGMA freelist_count")), QStringList{QStringLiteral("0")});
+    // An older file compacts in place from now on.
+    EXPECT_EQ(QueryRows(db, QStringLiteral("PRAGMA auto_vacuum")), QStringList{QStringLiteral("2")});
+    typename TypeParam::Store cleared;
+    cleared.LoadFromFile(db);
+    EXPECT_EQ(cleared.Count(), 0);
+    EXPECT_TRUE(QueryRows(db, QStringLiteral("SELECT * FROM %1").arg(this->Table())).isEmpty());
+    EXPECT_EQ(QueryRows(db, words), before);
+    EXPECT_EQ(QueryRows(db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+
+    // The store keeps working on the rebuilt file.
+    store.Add(TypeParam::Make(7, QStringLiteral("after")));
+    store.SaveFile();
+    typename TypeParam::Store reread;
+    reread.LoadFromFile(db);
+    ASSERT_EQ(reread.Count(), 1);
+    EXPECT_EQ(reread.Items(0)->Title(), QStringLiteral("after"));
+  }
+}
+
 }  // namespace
