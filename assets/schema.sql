@@ -91,3 +91,10 @@ CREATE TABLE ziWuxing (
   zi     TEXT PRIMARY KEY,
   wuxing TEXT NOT NULL              -- 金, 木, 水, 火 or 土
 );
+
+-- Stroke order of a character: hanzi-writer's JSON (strokes as SVG paths, medians), from
+-- hanzi-writer-data. Characters without a row show no animation.
+CREATE TABLE ziStrokes (
+  title TEXT PRIMARY KEY,
+  data  TEXT NOT NULL
+) WITHOUT ROWID;

@@ -31,11 +31,11 @@ quint64 NextKey() {
   return ++key;
 }
 
-// Composed pages run only their own inline handlers and use only files of the application
+// Composed pages run only their own inline scripts and use only files of the application
 // directory: no script, frame, object or form of anywhere else, and no requests of their own.
 // A second wall behind the escaping of every value the pages carry.
 const char kPagePolicy[] =
-    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline' file:; "
+    "default-src 'none'; script-src 'unsafe-inline' file:; style-src 'unsafe-inline' file:; "
     "img-src file: data:; font-src file:; base-uri 'none'; form-action 'none'";
 
 // The page with its policy as the first element of its head (the scheme handler cannot send
