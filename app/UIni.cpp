@@ -11,6 +11,7 @@ namespace {
 const QString kUse = QStringLiteral("Use");
 const QString kUpdate = QStringLiteral("Update");
 const QString kServer = QStringLiteral("Server");
+const QString kView = QStringLiteral("View");
 
 QString ReadAddress(const TIniFile& AIni, const QString& AKey) {
   return AIni.ReadString(kServer, AKey, QString()).trimmed();
@@ -28,6 +29,7 @@ void TIniOptions::LoadSettings(const TIniFile* Ini) {
   FUpdatePublicKey = Ini->ReadString(kUpdate, QStringLiteral("PublicKey"), QString());
   FServerContent = ReadAddress(*Ini, QStringLiteral("Content"));
   FServerUpdate = ReadAddress(*Ini, QStringLiteral("Update"));
+  FViewTheme = Ini->ReadString(kView, QStringLiteral("Theme"), QStringLiteral("system")).trimmed();
 }
 
 void TIniOptions::SaveSettings(TIniFile* Ini) const {
@@ -54,5 +56,12 @@ bool TIniOptions::SaveToFile(const QString& FileName) const {
         QStringLiteral("无法完整读取设置文件 %1，为免丢失其中的内容，本次未保存设置。").arg(FileName));
   }
   SaveSettings(&ini);
+  return ini.UpdateFile();
+}
+
+bool TIniOptions::SaveViewTheme(const QString& FileName) const {
+  TIniFile ini(FileName);
+  if (!ini.ReadWhole()) return false;
+  ini.WriteString(kView, QStringLiteral("Theme"), FViewTheme);
   return ini.UpdateFile();
 }

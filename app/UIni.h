@@ -10,6 +10,8 @@
 //                                (empty when missing; read only, never written). No Content:
 //                                the program's own embedded server; no Update: no usage
 //                                report and no update check.
+//   [View]    Theme              light, dark or system (default: system, the desktop's
+//                                colour scheme); written only by SaveViewTheme
 //
 // Typical use (main window, at start-up):
 //   IniOptions.LoadFromFile(GetAppDir() + "set.ini");
@@ -74,6 +76,13 @@ class TIniOptions {
   QString UpdatePublicKey() const { return FUpdatePublicKey; }
   void SetUpdatePublicKey(const QString& AValue) { FUpdatePublicKey = AValue; }
 
+  // [View] Theme as written in set.ini ("system" when missing).
+  QString ViewTheme() const { return FViewTheme; }
+  void SetViewTheme(const QString& AValue) { FViewTheme = AValue; }
+  // Writes [View] Theme alone into `FileName` (created when missing), keeping everything else.
+  // Returns false when the file cannot be read whole or written.
+  bool SaveViewTheme(const QString& FileName) const;
+
   // Base address of the content server, as written in set.ini (no trailing '/' added).
   QString ServerContent() const { return FServerContent; }
   void SetServerContent(const QString& AValue) { FServerContent = AValue; }
@@ -89,6 +98,7 @@ class TIniOptions {
   QString FUpdatePublicKey;
   QString FServerContent;
   QString FServerUpdate;
+  QString FViewTheme = QStringLiteral("system");
 };
 
 // The one settings object of the program, constructed before main() runs and destroyed
