@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "Errors.h"
+#include "Theme.h"
 
 namespace {
 const char* const kSkinElementProperty = "skinElement";
@@ -179,15 +180,25 @@ TSkinForm::TSkinForm(QWidget* AForm) : QObject(AForm), FForm(AForm) {
   setObjectName(QStringLiteral("spdynmcsknfrm1"));
   FForm->setWindowFlags(FForm->windowFlags() | Qt::FramelessWindowHint | Qt::Window);
   FForm->setAttribute(Qt::WA_StyledBackground);
+  connect(&TTheme::Instance(), &TTheme::Changed, this, &TSkinForm::ThemeChanged);
 }
 
 void TSkinForm::SetSkinData(const QString& AName) {
   const QString data = LoadSkinData(AName);
   if (data.isEmpty()) throw EMervoliteError(QStringLiteral("Skin not found: ") + AName);
   FSkinName = AName;
-  FForm->setStyleSheet(data);
+  ApplyStyleSheet(data);
   if (FCaption) FCaption->UpdateButtons();
   Q_EMIT ChangeSkinData();
+}
+
+void TSkinForm::ApplyStyleSheet(const QString& ASkin) {
+  FForm->setStyleSheet(TTheme::Instance().IsDark() ? ASkin + u'\n' + LoadSkinData(QString::fromLatin1(kDarkSkin))
+                                                   : ASkin);
+}
+
+void TSkinForm::ThemeChanged() {
+  if (!FSkinName.isEmpty()) ApplyStyleSheet(LoadSkinData(FSkinName));
 }
 
 TSkinCaption* TSkinForm::CreateCaption(QWidget* AParent) {

@@ -83,6 +83,9 @@ class TSkinForm : public QObject {
   // EMervoliteError when no such skin is stored.
   void SetSkinData(const QString& AName);
   const QString& SkinName() const { return FSkinName; }
+  // The dark colours laid over the skin while the dark look is in force (TTheme); the frame
+  // follows the theme on its own.
+  static constexpr char kDarkSkin[] = "dark.qss";
 
   // Creates the window's caption bar (once) as a child of `AParent`.
   TSkinCaption* CreateCaption(QWidget* AParent);
@@ -101,6 +104,9 @@ class TSkinForm : public QObject {
   void ChangeSkinData();
 
  private:
+  void ApplyStyleSheet(const QString& ASkin);
+  void ThemeChanged();
+
   QWidget* FForm;
   QString FSkinName;
   TSkinCaption* FCaption = nullptr;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "AppTheme.h"
 #include "AppLayout.h"
 #include "ChineseConvert.h"
 #include "ContentUrl.h"
@@ -458,6 +459,8 @@ void TFrmMain::FormCreate() {
   }
   const QString settings = SettingsFileName();
   IniOptions.LoadFromFile(settings);
+  ApplyViewTheme();
+  if (TSkinCaption* caption = spdynmcsknfrm1->Caption()) AddThemeMenu(caption->SystemMenu(), settings);
 
   lvZiHistory->setGridSize(QSize(30, 30));
   // Words are wider than one character: the word list gets cells that hold a four-character

@@ -16,6 +16,7 @@ const QString kPinyin = QStringLiteral("Pinyin");
 // In the order of the fuzzy-pair bits.
 const char* const kFuzzyKeys[] = {"FuzzyZZh", "FuzzyCCh", "FuzzySSh", "FuzzyLN",
                                   "FuzzyFH", "FuzzyAnAng", "FuzzyEnEng", "FuzzyInIng"};
+const QString kView = QStringLiteral("View");
 
 QString ReadAddress(const TIniFile& AIni, const QString& AKey) {
   return AIni.ReadString(kServer, AKey, QString()).trimmed();
@@ -36,6 +37,7 @@ void TIniOptions::LoadSettings(const TIniFile* Ini) {
   FFuzzyPinyin = 0;
   for (unsigned i = 0; i < std::size(kFuzzyKeys); ++i)
     if (Ini->ReadInteger(kPinyin, QString::fromLatin1(kFuzzyKeys[i]), 0) == 1) FFuzzyPinyin |= 1u << i;
+  FViewTheme = Ini->ReadString(kView, QStringLiteral("Theme"), QStringLiteral("system")).trimmed();
 }
 
 void TIniOptions::SaveSettings(TIniFile* Ini) const {
@@ -62,5 +64,12 @@ bool TIniOptions::SaveToFile(const QString& FileName) const {
         QStringLiteral("无法完整读取设置文件 %1，为免丢失其中的内容，本次未保存设置。").arg(FileName));
   }
   SaveSettings(&ini);
+  return ini.UpdateFile();
+}
+
+bool TIniOptions::SaveViewTheme(const QString& FileName) const {
+  TIniFile ini(FileName);
+  if (!ini.ReadWhole()) return false;
+  ini.WriteString(kView, QStringLiteral("Theme"), FViewTheme);
   return ini.UpdateFile();
 }

@@ -14,6 +14,8 @@
 //             FuzzyInIng     fuzzy pairs of pinyin searches (z/zh, c/ch, s/sh, l/n, f/h,
 //                                an/ang, en/eng, in/ing): 1 on, 0 or missing off (read only,
 //                                never written)
+//   [View]    Theme              light, dark or system (default: system, the desktop's
+//                                colour scheme); written only by SaveViewTheme
 //
 // Typical use (main window, at start-up):
 //   IniOptions.LoadFromFile(GetAppDir() + "set.ini");
@@ -82,6 +84,12 @@ class TIniOptions {
   // TFuzzyPair); 0 when set.ini turns none on.
   unsigned FuzzyPinyin() const { return FFuzzyPinyin; }
   void SetFuzzyPinyin(unsigned AValue) { FFuzzyPinyin = AValue; }
+  // [View] Theme as written in set.ini ("system" when missing).
+  QString ViewTheme() const { return FViewTheme; }
+  void SetViewTheme(const QString& AValue) { FViewTheme = AValue; }
+  // Writes [View] Theme alone into `FileName` (created when missing), keeping everything else.
+  // Returns false when the file cannot be read whole or written.
+  bool SaveViewTheme(const QString& FileName) const;
 
   // Base address of the content server, as written in set.ini (no trailing '/' added).
   QString ServerContent() const { return FServerContent; }
@@ -99,6 +107,7 @@ class TIniOptions {
   QString FServerContent;
   QString FServerUpdate;
   unsigned FFuzzyPinyin = 0;
+  QString FViewTheme = QStringLiteral("system");
 };
 
 // The one settings object of the program, constructed before main() runs and destroyed

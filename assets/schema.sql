@@ -125,4 +125,9 @@ CREATE TABLE suggestTop (
   ord    INTEGER NOT NULL,
   rank   INTEGER NOT NULL,
   PRIMARY KEY (prefix, ord)
+-- Stroke order of a character: hanzi-writer's JSON (strokes as SVG paths, medians), from
+-- hanzi-writer-data. Characters without a row show no animation.
+CREATE TABLE ziStrokes (
+  title TEXT PRIMARY KEY,
+  data  TEXT NOT NULL
 ) WITHOUT ROWID;

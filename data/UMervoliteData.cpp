@@ -160,6 +160,14 @@ std::unique_ptr<TZiDictList> TZiDAL::SearchTitle(const QString& Astr) {
   return ReadZi(FQuery, true);
 }
 
+QString TZiDAL::StrokeData(const QString& AChar) {
+  TSqlQuery query(FCon);
+  query.Open(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ziStrokes'"));
+  if (query.Eof()) return {};
+  query.Open(QStringLiteral("SELECT data FROM ziStrokes WHERE title = ?"), {AChar});
+  return query.Eof() ? QString() : query.FieldByName(QStringLiteral("data")).AsString();
+}
+
 TCiDAL::TCiDAL(TSqlConnection& ACon) : FQuery(ACon), FCon(ACon) {}
 
 std::unique_ptr<TCiDictList> TCiDAL::PinyinIndex(const QString& AChar) {

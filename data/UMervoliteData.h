@@ -229,6 +229,9 @@ class TZiDAL {
   std::unique_ptr<TZiDictList> PinyinIndex(const QString& AChar);
   // Characters whose title equals Astr, with the detailed explanation read into Xiangxi.
   std::unique_ptr<TZiDictList> SearchTitle(const QString& Astr);
+  // Stroke-order data (hanzi-writer JSON) of the character AChar; empty when there is none,
+  // also with a dictionary built before stroke order was added.
+  QString StrokeData(const QString& AChar);
 
  private:
   TSqlQuery FQuery;

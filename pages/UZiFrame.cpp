@@ -7,6 +7,7 @@
 #include "ContentUrl.h"
 #include "ExternalContainer.h"
 #include "Regex.h"
+#include "StrokeOrder.h"
 #include "SystemCtrl.h"
 #include "UMervoliteData.h"
 #include "UPageCommon.h"
@@ -138,6 +139,12 @@ QString TZiFrame::NamesLink(const QString& AChar) const {
              "]</b></a>   </div>");
 }
 
+QString TZiFrame::StrokeBlock(const QString& ATitle) {
+  if (ATitle.isEmpty()) return {};
+  return StrokeOrderBlock(ATitle, FZiDAL->StrokeData(ATitle),
+                          DataFileUrl(QString::fromUtf16(kStrokeScriptPath)));
+}
+
 void TZiFrame::ViewJibenChar(const QString& AChar) { ViewJibenChar(AChar, QString()); }
 
 void TZiFrame::ViewJibenChar(const QString& AChar, const QString& ATyped) {
@@ -171,7 +178,7 @@ void TZiFrame::ViewJibenChar(const QString& AChar, const QString& ATyped) {
               QStringLiteral(" <div class=\"box_content\">") +
               QStringLiteral(" <div class=\"content_head\">") + Tab(kBasicTabMarked, title);
     }
-    page += kBodyStart + TypedFormNote(ATyped, AChar) +
+    page += kBodyStart + TypedFormNote(ATyped, AChar) + StrokeBlock(title) +
             RewriteEntryHtml(first.Jiben(), QString::number(first.ID()), first.Title(),
                              first.Pinyin()) +
             kPageEnd;
@@ -194,7 +201,7 @@ void TZiFrame::ViewDetailPage(const QString& AChar, bool AKangxi) {
     if (!row.Xiangxi().isEmpty()) page += Tab(AKangxi ? kDetailTabKangxi : kDetailTabMarked, row.Title());
     page += kBodyStart;
     if (!AKangxi)
-      page += RewriteEntryHtml(row.Xiangxi(), QString::number(row.ID()), row.Title(), row.Pinyin());
+      page += StrokeBlock(row.Title()) + RewriteEntryHtml(row.Xiangxi(), QString::number(row.ID()), row.Title(), row.Pinyin());
     page += kPageEnd;
   }
   LoadPageIntoBrowser(Fwb, page.toUtf8());

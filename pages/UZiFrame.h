@@ -72,6 +72,8 @@ class TZiFrame {
   void ViewDetailPage(const QString& AChar, bool AKangxi);
   QString NoResultPage(const QString& AChar) const;
   QString NamesLink(const QString& AChar) const;
+  // The stroke-order block of a text character, empty without data.
+  QString StrokeBlock(const QString& ATitle);
 
   std::unique_ptr<TZiDAL> FZiDAL;
   TPinyinDAL* FPinyinDAL = nullptr;

@@ -4,16 +4,23 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QFile>
 #include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+
+#include "Speech.h"
+#include "Theme.h"
 
 namespace {
 
@@ -31,12 +38,12 @@ quint64 NextKey() {
   return ++key;
 }
 
-// Composed pages run only their own inline handlers and use only files of the application
+// Composed pages run only their own inline scripts and use only files of the application
 // directory: no script, frame, object or form of anywhere else, and no requests of their own.
 // A second wall behind the escaping of every value the pages carry.
 const char kPagePolicy[] =
-    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline' file:; "
-    "img-src file: data:; font-src file:; base-uri 'none'; form-action 'none'";
+    "default-src 'none'; script-src 'unsafe-inline' file:; style-src 'unsafe-inline' file:; "
+    "img-src file: data:; font-src file:; media-src data:; base-uri 'none'; form-action 'none'";
 
 // The page with its policy as the first element of its head (the scheme handler cannot send
 // headers); a page without a head gets one in front.
@@ -67,10 +74,72 @@ class TPageSchemeHandler : public QWebEngineUrlSchemeHandler {
   }
 };
 
+// The ▶ addresses never load (TWebPage plays them instead); without a handler the engine would
+// not treat the scheme as its own and would never ask the page about them.
+class TSoundSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* AJob) override { AJob->fail(QWebEngineUrlRequestJob::UrlNotFound); }
+};
+
 void InstallSchemeHandler(QWebEngineProfile* AProfile) {
-  if (AProfile->urlSchemeHandler(kScheme)) return;
-  AProfile->installUrlSchemeHandler(kScheme, new TPageSchemeHandler(AProfile));
+  if (!AProfile->urlSchemeHandler(kScheme)) AProfile->installUrlSchemeHandler(kScheme, new TPageSchemeHandler(AProfile));
+  const QByteArray sound = TSpeech::Scheme().toLatin1();
+  if (!AProfile->urlSchemeHandler(sound)) AProfile->installUrlSchemeHandler(sound, new TSoundSchemeHandler(AProfile));
 }
+
+// A ▶ after each reading of a character (its syllable links), after the pinyin that follows
+// the headword of a word or idiom, and after a paragraph that is nothing but pinyin; a click
+// plays the reading. Only pages of a program that can speak get it.
+const char kSpeechScriptName[] = "mervolite-speech";
+const char kSpeechScript[] = R"JS(
+(function () {
+  if (!document.body || document.querySelector('.mv_say')) return;
+  var pinyin = /^[a-z\u00e0-\u00fc\u0101-\u01dc\u0144\u0148\u01f9\u1e3f' \u2019-]+$/i;
+  var marked = /[\u00e0\u00e1\u00e8\u00e9\u00ec\u00ed\u00f2\u00f3\u00f9\u00fa\u00fc\u0101\u0113\u011b\u012b\u014d\u016b\u01ce\u01d0\u01d2\u01d4\u01d6\u01d8\u01da\u01dc]/i;
+  function say(text, after) {
+    text = text.trim();
+    if (!text || !pinyin.test(text)) return;
+    var b = document.createElement('span');
+    b.className = 'mv_say';
+    b.textContent = '\u25b6';
+    b.title = '\u53d1\u97f3 ' + text;
+    b.setAttribute('data-pinyin', text);
+    b.addEventListener('click', function (e) {
+      // The program hears the address and plays the sound in this page.
+      e.preventDefault(); e.stopPropagation();
+      window.location.href = 'mvsound://speech/?p=' + encodeURIComponent(text);
+    });
+    after.parentNode.insertBefore(b, after.nextSibling);
+  }
+  document.querySelectorAll('.article_detail a[onclick*="DoViewZiPinyins"]').forEach(function (a) {
+    if (!a.closest('.pyjs_c')) say(a.textContent, a);
+  });
+  document.querySelectorAll('.box_content h2 > b').forEach(function (b) {
+    var t = b.nextSibling;
+    if (t && t.nodeType === 3 && marked.test(t.textContent)) say(t.textContent, t);
+  });
+  document.querySelectorAll('.article_detail p, .box_content p').forEach(function (p) {
+    if (p.children.length === 0 && marked.test(p.textContent)) say(p.textContent, p.lastChild);
+  });
+})();
+)JS";
+
+// The dark look is the class mv-dark on the root element, which the stylesheet keys its dark
+// rules on. Set as the document is created, before anything is drawn.
+const char kThemeScriptName[] = "mervolite-theme";
+
+QString ThemeSource(bool ADark) {
+  return QStringLiteral(
+             "(function () { var dark = %1;"
+             " function apply() { var e = document.documentElement; if (!e) return false;"
+             " e.classList.toggle('mv-dark', dark); return true; }"
+             " if (!apply()) { var o = new MutationObserver(function () { if (apply()) o.disconnect(); });"
+             " o.observe(document, { childList: true }); } })();")
+      .arg(ADark ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QColor ThemeBackground(bool ADark) { return ADark ? QColor(0x16, 0x1a, 0x1f) : QColor(Qt::white); }
 
 bool OpensOutside(const QUrl& AUrl) {
   const QString scheme = AUrl.scheme().toLower();
@@ -81,6 +150,21 @@ bool OpensOutside(const QUrl& AUrl) {
 
 TWebPage::TWebPage(QObject* AParent) : QWebEnginePage(AParent) {
   connect(this, &QWebEnginePage::newWindowRequested, this, &TWebPage::OnNewWindowRequested);
+}
+
+void TWebPage::PlaySpeech(const QUrl& AUrl) {
+  const QString syllables =
+      EspeakSyllables(QUrlQuery(AUrl).queryItemValue(QStringLiteral("p"), QUrl::FullyDecoded));
+  if (syllables.isEmpty()) return;
+  const QPointer<TWebPage> page(this);
+  TSpeech::Instance().Speak(syllables, [page](const QString& AFile) {
+    QFile file(AFile);
+    if (!page || AFile.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+    // The page plays it: the sound goes where the page's sound goes, with no player of our own.
+    page->runJavaScript(QStringLiteral("new Audio('data:audio/wav;base64,%1').play().catch(function () {});")
+                            .arg(QString::fromLatin1(file.readAll().toBase64())),
+                        QWebEngineScript::ApplicationWorld);
+  });
 }
 
 void TWebPage::OnNewWindowRequested(QWebEngineNewWindowRequest& ARequest) {
@@ -96,6 +180,10 @@ void TWebPage::OnNewWindowRequested(QWebEngineNewWindowRequest& ARequest) {
 }
 
 bool TWebPage::acceptNavigationRequest(const QUrl& AUrl, NavigationType AType, bool AIsMainFrame) {
+  if (AUrl.scheme() == TSpeech::Scheme()) {
+    PlaySpeech(AUrl);
+    return false;
+  }
   if (!AIsMainFrame || !FNavigationFilter || FNavigationFilter(AUrl)) return true;
   const QString scheme = AUrl.scheme().toLower();
   if (AType == NavigationTypeLinkClicked && (scheme == u"http" || scheme == u"https"))
@@ -110,6 +198,10 @@ void TWebBrowser::InitializeBeforeApplication() {
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
   QWebEngineUrlScheme::registerScheme(scheme);
+  // The address of a ▶: the page asks for it, TWebPage plays it and goes nowhere.
+  QWebEngineUrlScheme sound(TSpeech::Scheme().toLatin1());
+  sound.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  QWebEngineUrlScheme::registerScheme(sound);
 
   // The engine's own texts (error pages, context menu) speak the dictionary's language.
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -130,6 +222,32 @@ TWebBrowser::TWebBrowser(QWidget* AParent, TWebPage* APage)
   InstallSchemeHandler(page->profile());
   connect(page, &QWebEnginePage::loadingChanged, this, &TWebBrowser::OnLoadingChanged);
   Registry().insert(FKey, this);
+  if (TSpeech::Instance().Available()) {
+    QWebEngineScript script;
+    script.setName(QString::fromLatin1(kSpeechScriptName));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QString::fromUtf8(kSpeechScript));
+    page->scripts().insert(script);
+  }
+  ApplyTheme(TTheme::Instance().IsDark());
+  connect(&TTheme::Instance(), &TTheme::Changed, this, &TWebBrowser::ApplyTheme);
+}
+
+void TWebBrowser::ApplyTheme(bool ADark) {
+  QWebEngineScriptCollection& scripts = page()->scripts();
+  for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kThemeScriptName))) scripts.remove(old);
+  QWebEngineScript script;
+  script.setName(QString::fromLatin1(kThemeScriptName));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(ThemeSource(ADark));
+  scripts.insert(script);
+  page()->setBackgroundColor(ThemeBackground(ADark));
+  // The page already open switches too.
+  page()->runJavaScript(ThemeSource(ADark), QWebEngineScript::ApplicationWorld);
 }
 
 TWebBrowser::~TWebBrowser() { Registry().remove(FKey); }

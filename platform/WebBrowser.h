@@ -46,6 +46,8 @@ class TWebPage : public QWebEnginePage {
 
  private:
   void OnNewWindowRequested(QWebEngineNewWindowRequest& ARequest);
+  // An mvsound address (a ▶ clicked): its sound, made or taken from the cache, played here.
+  void PlaySpeech(const QUrl& AUrl);
 
   TNavigationFilter FNavigationFilter;
 };
@@ -95,6 +97,11 @@ class TWebBrowser : public QWebEngineView {
  Q_SIGNALS:
   // A load finished, failed or was superseded; WaitForPage listens to it.
   void loadSettled();
+
+ public Q_SLOTS:
+  // Gives this browser's pages (the open one and those to come) the dark or the light look
+  // of the stylesheet; follows TTheme on its own.
+  void ApplyTheme(bool ADark);
 
  private:
   void OnLoadingChanged(const QWebEngineLoadingInfo& AInfo);

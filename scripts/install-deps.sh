@@ -10,6 +10,7 @@ PKGS=(
   libsqlite3-dev libsqlitecpp-dev sqlite3 libpcre2-dev libcurl4-openssl-dev zlib1g-dev
   libsimpleini-dev libsodium-dev libmicrohttpd-dev minisign libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   unicode-data bzip2 python3-jieba opencc libopencc-dev libopencc-data fonts-noto-cjk xvfb xauth imagemagick
+  espeak-ng
   clang libclang-rt-14-dev libfuzzer-14-dev
   dpkg-dev file desktop-file-utils appstream
 )

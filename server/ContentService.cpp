@@ -15,6 +15,7 @@
 #include "ContentUrl.h"
 #include "PageText.h"
 #include "PinyinSearch.h"
+#include "StrokeOrder.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace ContentHtml;
@@ -346,6 +347,14 @@ QString TContentService::NamesLink(const QString& AChar) const {
          u"\"><b style=\"color:red ; font-size:12px; font-weight:normal;\">[查看该字在姓名中的意义 ]</b></a>"_s;
 }
 
+QString TContentService::StrokeBlock(const QString& AChar) {
+  // A dictionary built before stroke order was added has no such table.
+  if (FDb->Value(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ziStrokes'"_s).isNull()) return {};
+  const QVariant data = FDb->Value(u"SELECT data FROM ziStrokes WHERE title = ?"_s, {AChar});
+  return StrokeOrderBlock(AChar, data.toString(),
+                          FBasePath + u"/Data/"_s + QString::fromUtf16(kStrokeScriptPath));
+}
+
 TServerResponse TContentService::ZiEntry(const QString& AChar, const QString& ATyped) {
   const TContentRows rows = FDb->Select(kZiByTitle, {AChar});
   if (rows.empty()) return NotFound(kZi, AChar);
@@ -374,7 +383,7 @@ TServerResponse TContentService::ZiEntry(const QString& AChar, const QString& AT
       Head(AChar) + u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2><b>"_s +
       Esc(AChar) + u"</b></h2>"_s + NamesLink(AChar) + u"</div><div class=\"box_more\">"_s + more +
       u"</div><div style=\"clear:both\"></div></div><div class=\"box_content\">"_s + TypedNote(ATyped, AChar) + tabs +
-      Detail(row.at(5).toString() + row.at(6).toString()) + u"</div></div>"_s +
+      Detail(StrokeBlock(AChar) + row.at(5).toString() + row.at(6).toString()) + u"</div></div>"_s +
       Box(u"查找更多"_s, QString(), Detail(find)) + kTail;
   return HtmlResponse(page);
 }

@@ -99,6 +99,8 @@ class TContentService : public IServerService {
   QString LetterGrid(const QString& AAction) const;
   QString StrokeGrid() const;
   QString NamesLink(const QString& AChar) const;
+  // The stroke-order block of AChar (the library comes from this server's Data folder).
+  QString StrokeBlock(const QString& AChar);
   QStringList KeysOf(const QString& AChar);
   QStringList SamePinyin(int AKind, const QString& AText);
 

@@ -24,6 +24,7 @@ import { loadPackages } from './lib/sources.mjs';
 import { pinyinSearchRows, rankEntries, suggestionRows } from './lib/search.mjs';
 import { SqlWriter, sqlText } from './lib/sqlwriter.mjs';
 import { loadUnihan, versionOf } from './lib/unihan.mjs';
+import { writeZiStrokes } from './lib/strokes.mjs';
 import { writeZiWuxing } from './lib/wuxing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -97,6 +98,7 @@ async function main() {
   try {
     await writeContent(db, schema, chars, words, idioms, index, refs);
     step(`five elements of ${await writeZiWuxing(db, pkg.cnchar, chars)} characters`);
+    step(`stroke order of ${await writeZiStrokes(db, path.resolve(args.modules))} characters`);
     await carryOverUserTables(db, out, args.sqlite3);
     await db.close();
     fs.renameSync(tmp, out);

@@ -350,6 +350,28 @@ TEST_F(DictionaryData, FiveElementClassesOfNameCharacters) {
               QString::fromUtf8(element));
 }
 
+TEST_F(DictionaryData, StrokeOrderDataOfCoveredCharactersOnly) {
+  // hanzi-writer-data covers about 9,500 characters: the common ones, not the supplementary planes.
+  const int n = FDb->Scalar("SELECT COUNT(*) FROM ziStrokes").toInt();
+  EXPECT_GE(n, 9000);
+  EXPECT_LE(n, 10000);
+  struct TCase {
+    const char* Char;
+    int Strokes;  // 0: no data
+  } const cases[] = {{"好", 6}, {"龙", 5}, {"𠀀", 0}};
+  for (const TCase& c : cases) {
+    const QString data = FDb->Scalar("SELECT data FROM ziStrokes WHERE title = ?", {QString::fromUtf8(c.Char)});
+    SCOPED_TRACE(c.Char);
+    if (c.Strokes == 0) {
+      EXPECT_TRUE(data.isEmpty());
+      continue;
+    }
+    // One SVG path and one median per stroke.
+    EXPECT_EQ(data.count(QStringLiteral("\"M ")), c.Strokes) << data.left(200).toStdString();
+    EXPECT_TRUE(data.contains(QStringLiteral("\"medians\":[[[")));
+  }
+}
+
 TEST_F(DictionaryData, KnownEntries) {
   {
     const auto rows = CharRows(QStringLiteral("好"));

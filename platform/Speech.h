@@ -1,0 +1,58 @@
+#pragma once
+// Spoken pinyin: espeak-ng's Mandarin voice (cmn-latn-pinyin, which reads syllables with tone
+// numbers such as "hao3", "lv4", "de5") run as a separate process, its WAV output cached per
+// syllable string in the user's cache folder. A ▶ on a page asks for the address
+// mvsound://speech/?p=<tone-marked pinyin>, which the browser control turns into the sound
+// played by that page. Without espeak-ng there is no sound and pages get no ▶ buttons.
+//
+// UI thread only.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+// The syllable string espeak-ng's pinyin voice expects for tone-marked (or tone-numbered)
+// pinyin: lower case, one syllable per word, its tone as a digit (5 for the neutral tone),
+// ü as v. "hǎo" -> "hao3", "lǜ" -> "lv4", "yín háng" -> "yin2 hang2", "de" -> "de5",
+// "yī diǎnr" -> "yi1 dian3 er5". Empty when the text holds no syllable or anything that is not
+// pinyin.
+QString EspeakSyllables(const QString& APinyin);
+
+class TSpeech : public QObject {
+  Q_OBJECT
+ public:
+  // The program's one speech service, caching under QStandardPaths::CacheLocation + "/speech".
+  static TSpeech& Instance();
+  // Tests: Instance() gives ASpeech instead (nullptr: the program's own again).
+  static void SetInstanceForTesting(TSpeech* ASpeech);
+  // A service caching in ACacheDir, running AProgram (tests).
+  TSpeech(const QString& ACacheDir, const QString& AProgram, QObject* AParent = nullptr);
+
+  // The scheme of spoken syllables and the address a page asks for APinyin.
+  static QString Scheme();
+  static QString SoundUrl(const QString& APinyin);
+
+  // True when the espeak-ng program was found.
+  bool Available() const { return !FProgram.isEmpty(); }
+  const QString& CacheDir() const { return FCacheDir; }
+  // The cache file of a syllable string (EspeakSyllables form).
+  QString CacheFile(const QString& ASyllables) const;
+
+  using TDone = std::function<void(const QString& AWavFile)>;
+  // Calls ADone with the WAV file of ASyllables, from the cache or made by espeak-ng first
+  // (asynchronously); with an empty name when that failed. Requests for a syllable string
+  // already being made wait for the same run.
+  void Speak(const QString& ASyllables, TDone ADone);
+  // espeak-ng runs started so far.
+  int Runs() const { return FRuns; }
+
+ private:
+  QString FCacheDir;
+  QString FProgram;
+  int FRuns = 0;
+  QHash<QString, QList<TDone>> FWaiting;
+};
