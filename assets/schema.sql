@@ -125,6 +125,8 @@ CREATE TABLE suggestTop (
   ord    INTEGER NOT NULL,
   rank   INTEGER NOT NULL,
   PRIMARY KEY (prefix, ord)
+) WITHOUT ROWID;
+
 -- Stroke order of a character: hanzi-writer's JSON (strokes as SVG paths, medians), from
 -- hanzi-writer-data. Characters without a row show no animation.
 CREATE TABLE ziStrokes (
