@@ -1,5 +1,7 @@
 #include "PinyinSearch.h"
 
+#include "PageText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -474,3 +476,21 @@ QString SimplifiedLookup(const TRowReader& AReader, int AKind, const QString& AT
   if (exists(u"SELECT 1 FROM "_s + table + u" WHERE title = ? LIMIT 1"_s, AText)) return {};
   return simplified;
 }
+
+QString PinyinKindNoun(int AKind) {
+  return AKind == kEntryZi ? u"汉字"_s : AKind == kEntryCi ? u"词语"_s : u"成语"_s;
+}
+
+QString PinyinSplitItems(const TPinyinSearchResult& AResult) {
+  QString ways;
+  for (int i = 0; i < AResult.Splits.size(); ++i) {
+    const TPinyinSplitResult& split = AResult.Splits.at(i);
+    QStringList counts;
+    for (int kind : {kEntryZi, kEntryCi, kEntryChengyu})
+      if (split.Count(kind) > 0) counts << u"%1 个"_s.arg(split.Count(kind)) + PinyinKindNoun(kind);
+    ways += u"<li><a href=\"#split%1\"><b>"_s.arg(i) + EscapeHtmlText(SplitText(split.Syllables)) + u"</b></a>（"_s +
+            counts.join(u"、"_s) + u"）</li>"_s;
+  }
+  return ways;
+}
+

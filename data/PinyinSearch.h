@@ -122,3 +122,10 @@ QList<TSuggestion> Suggest(const TRowReader& AReader, const QString& AText, cons
 // is in the dictionary (書 -> 书); a word or idiom when the dictionary has no entry of the title
 // typed (學習 -> 学习, 畫蛇添足 -> 画蛇添足).
 QString SimplifiedLookup(const TRowReader& AReader, int AKind, const QString& AText);
+
+// "汉字", "词语" or "成语".
+QString PinyinKindNoun(int AKind);
+// The items (<li>…</li>) of the page part that lists the ways the letters split, each a link to
+// its own part (#splitN) with what it finds; text escaped.
+QString PinyinSplitItems(const TPinyinSearchResult& AResult);
+

@@ -7,10 +7,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString KindNoun(int AKind) {
-  return AKind == kEntryZi ? u"汉字"_s : AKind == kEntryCi ? u"词语"_s : u"成语"_s;
-}
-
 // A link to the local view of an entry: characters and words have one; idioms open their page.
 QString EntryLink(const TPinyinMatch& AMatch) {
   const QString method = AMatch.Kind == kEntryZi   ? u"DoViewZiXiangxi"_s
@@ -39,15 +35,7 @@ QString PinyinResultPage(const TPinyinSearchResult& AResult) {
            u"</body></html>"_s;
   }
   if (AResult.Splits.size() > 1) {
-    QString ways;
-    for (int i = 0; i < AResult.Splits.size(); ++i) {
-      const TPinyinSplitResult& split = AResult.Splits.at(i);
-      QStringList counts;
-      for (int kind : {kEntryZi, kEntryCi, kEntryChengyu})
-        if (split.Count(kind) > 0) counts << u"%1 个"_s.arg(split.Count(kind)) + KindNoun(kind);
-      ways += u"<li><a href=\"#split%1\"><b>"_s.arg(i) + EscapeHtmlText(SplitText(split.Syllables)) + u"</b></a>（"_s +
-              counts.join(u"、"_s) + u"）</li>"_s;
-    }
+    const QString ways = PinyinSplitItems(AResult);
     page += Box(u"拼音<b>"_s + input + u"</b>有几种拆法"_s,
                 u"<p>请选择您要找的读音：</p><ul class=\"sv_splits\">"_s + ways + u"</ul>"_s);
   }
@@ -64,7 +52,7 @@ QString PinyinResultPage(const TPinyinSearchResult& AResult) {
       }
       if (items.isEmpty()) continue;
       const QString heading = u"拼音是<b>"_s + EscapeHtmlText(SplitText(split.Syllables)) + u"</b>的"_s +
-                              KindNoun(kind) + (AResult.Pairs ? u"（含模糊音）"_s : QString()) +
+                              PinyinKindNoun(kind) + (AResult.Pairs ? u"（含模糊音）"_s : QString()) +
                               u" <span>共 %1 个</span>"_s.arg(split.Count(kind));
       page += Box(heading, kind == kEntryZi ? u"<div class=\"pyjs_c sv_chars\">"_s + items + u"</div>"_s
                                             : u"<ul class=\"common6\">"_s + items + u"</ul>"_s);

@@ -15,10 +15,6 @@ namespace {
 // Longest pinyin text searched; anything longer is no entry of the dictionary.
 constexpr int kLongestPinyin = 80;
 
-QString KindNoun(int AKind) {
-  return AKind == kEntryZi ? u"汉字"_s : AKind == kEntryCi ? u"词语"_s : u"成语"_s;
-}
-
 // One split: its characters, then its words and idioms, each a link with its pinyin.
 QString SplitBoxes(const TPinyinSplitResult& ASplit, int AIndex, bool AFuzzy) {
   const QString shown = Esc(SplitText(ASplit.Syllables));
@@ -33,7 +29,7 @@ QString SplitBoxes(const TPinyinSplitResult& ASplit, int AIndex, bool AFuzzy) {
         items += Li(EntryLink(kind, m.Title) + u" <span class=\"sv_py\">"_s + Esc(m.Pinyin) + u"</span>"_s);
     }
     if (items.isEmpty()) continue;
-    const QString heading = u"拼音是<b>"_s + shown + u"</b>的"_s + KindNoun(kind) +
+    const QString heading = u"拼音是<b>"_s + shown + u"</b>的"_s + PinyinKindNoun(kind) +
                             (AFuzzy ? u"（含模糊音）"_s : QString());
     html += Box(heading, u"共 %1 个"_s.arg(ASplit.Count(kind)),
                 kind == kEntryZi ? CharGrid(items) : WordGrid(items, kind == kEntryChengyu));
@@ -73,15 +69,7 @@ TServerResponse TContentService::PinyinPage(const TServerRequest& ARequest) {
   QString page = Head(q);
   const bool fuzzy = pairs != 0;
   if (result.Splits.size() > 1) {
-    QString ways;
-    for (int i = 0; i < result.Splits.size(); ++i) {
-      const TPinyinSplitResult& split = result.Splits.at(i);
-      QStringList counts;
-      for (int kind : {kEntryZi, kEntryCi, kEntryChengyu})
-        if (split.Count(kind) > 0) counts << u"%1 个"_s.arg(split.Count(kind)) + KindNoun(kind);
-      ways += u"<li><a href=\"#split%1\"><b>"_s.arg(i) + Esc(SplitText(split.Syllables)) + u"</b></a>（"_s +
-              counts.join(u"、"_s) + u"）</li>"_s;
-    }
+    const QString ways = PinyinSplitItems(result);
     page += Box(u"拼音<b>"_s + Shown(q) + u"</b>有几种拆法"_s, QString(),
                 Detail(u"<p>请选择您要找的读音：</p><ul class=\"sv_splits\">"_s + ways + u"</ul>"_s));
   }
