@@ -172,6 +172,9 @@ TEST_F(LookupProcessTest, ALookupGoesToTheRunningProgramAndStartsNoSecondWindow)
   first.start(FProgram, {});
   ASSERT_TRUE(first.waitForStarted(10000));
   QByteArray firstLog;
+  // A probe started together with it could win the start tie and become the running program;
+  // probe only once it has counted itself.
+  ASSERT_TRUE(WaitForLog(first, firstLog, "processes named", 60000)) << firstLog.constData();
   // Its window is up once a plain second start finds it.
   ASSERT_TRUE(WaitUntil([&] {
     firstLog += first.readAllStandardError();
