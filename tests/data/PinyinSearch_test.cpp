@@ -332,7 +332,9 @@ TEST_F(BuiltDictionary, PinyinFindsEverydayEntries) {
   EXPECT_EQ(SplitKey(xian.Splits.at(1).Syllables), u"xi an"_qs);
   // 好 is read hǎo and hào; 号 hào but not hǎo.
   QStringList hao3;
-  for (const TPinyinMatch& m : SearchPinyin(SqlRowReader(FCon), u"hao3"_qs, 0).Splits.front().Matches) hao3 << m.Title;
+  const TPinyinSearchResult hao = SearchPinyin(SqlRowReader(FCon), u"hao3"_qs, 0);
+  ASSERT_FALSE(hao.Splits.isEmpty());
+  for (const TPinyinMatch& m : hao.Splits.front().Matches) hao3 << m.Title;
   EXPECT_TRUE(hao3.contains(u"好"_qs));
   EXPECT_FALSE(hao3.contains(u"号"_qs));
 }
