@@ -674,9 +674,9 @@ TEST_F(DictionaryData, CommonWordsReadCorrectly) {
       {word, "喜欢", {"xǐ huan", "to like; to be fond of", "CC-CEDICT"}, {"见“喜欢”"}},
       {word, "身体", {"shēn tǐ", "the body", "CC-CEDICT"}, {"见“身体”"}},
       {word, "这里", {"zhè lǐ", "here", "CC-CEDICT"}, {"见“这里”"}},
-      {word, "良好", {"令人满意", "<b>英文</b>：good; favorable"}, {}},
+      {word, "良好", {"令人满意；好：手术经过～｜养成讲卫生的～习惯。", "<b>英文</b>：good; favorable"}, {}},
       {idiom, "守株待兔", {"希望能再得到兔子。后用“守株待兔”比喻死守狭隘经验而不知变通。"}, {"◇", "兔子”"}},
-      {word, "作用", {"对事物产生的影响、效果", "用心，用意"}, {"┝", "Γ"}},
+      {word, "作用", {"对事物产生的影响、效果：副作用｜消极作用｜带头作用。", "用心，用意"}, {"┝", "Γ"}},
       {word, "使用", {"使人或器物等为某种目的服务", "使用工具"}, {"┯", "茫"}},
       {word, "擅长", {"to be good at", "CC-CEDICT"}, {"┗"}},
       {word, "中华人民共和国", {"简称“中国”。", "由五十六个民族组成。汉族约占总人口93%。"}, {"『"}},
@@ -701,9 +701,7 @@ TEST_F(DictionaryData, CommonWordsReadCorrectly) {
 }
 
 TEST_F(DictionaryData, EverydayWordsArePresent) {
-  // 微信 is in none of the frequency lists here (jieba's predates it) and is a proper name in
-  // CC-CEDICT, so it is not among them.
-  const char* words[] = {"道歉", "杯子", "米饭", "出租车", "电影院", "服务员", "手表", "不得不", "快递",
+  const char* words[] = {"道歉", "杯子", "米饭", "出租车", "电影院", "服务员", "手表", "不得不", "快递", "微信",
                          "国家", "世界", "学生", "技术", "银行", "喜欢", "身体", "这里", "那里", "奶奶", "想象"};
   QStringList missing;
   for (const char* w : words) {

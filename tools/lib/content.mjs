@@ -5,6 +5,7 @@ import { SHENGCI_LINK_SLOT, escapeHtml, scriptLink, vocabularyLink } from './htm
 import {
   isKey, isSyllable, numberedToMarked, numberedTextToMarked, tonelessKey,
 } from './pinyin.mjs';
+import { Segmenter } from './segment.mjs';
 import { weightOf } from './sources.mjs';
 
 // How many frequent words of pinyin-pro's dictionary count as common: those among them that
@@ -13,6 +14,12 @@ export const COMMON_WORDS = 10000;
 // How many of jieba's most frequent words count as everyday words: those the sources lack get
 // a row from CC-CEDICT, and those with Chinese senses show CC-CEDICT's gloss above them.
 export const EVERYDAY_WORDS = 35000;
+// Everyday words of the last fifteen years that none of the frequency lists here knows (jieba's
+// and pinyin-pro's predate them): they get a row from CC-CEDICT like the frequent words.
+export const RECENT_WORDS = ['微信', '微博', '扫码', '二维码', '高铁', '动车', '支付宝', '淘宝', '网购',
+  '网店', '快递员', '智能手机', '平板电脑', '充电宝', '打车', '网约车', '点赞', '自拍', '朋友圈',
+  '网红', '短视频', '抖音', '刷卡', '公众号', '云计算', '大数据', '雾霾', '高清', '电商', '表情包',
+  '群聊', '弹幕', '刷脸', '刷屏', '自媒体', '吐槽', '手游', '充电器', '触屏', '客服', '打卡', '地铁站'];
 // Limits of a character's detailed explanation.
 const WORDS_PER_READING = 20;
 const IDIOMS_PER_CHAR = 10;
@@ -140,15 +147,14 @@ export function orderReadings(chars, entries, counts, tally = { add() {} }) {
 // liǎo "to finish; …"). `c.glosses` is a list of [reading, glosses] in reading order.
 export function addCharacterGlosses(chars, cedict, tally = { add() {} }) {
   const byChar = new Map();
-  for (const e of cedict.all) {
-    const [traditional, simplified, numbered, glosses] = e;
+  for (const { traditional, simplified, numbered, glosses } of cedict) {
     for (const ch of new Set([simplified, traditional])) {
       if ([...ch].length !== 1) continue;
       let m = byChar.get(ch);
       if (!m) byChar.set(ch, (m = new Map()));
       const reading = numberedToMarked(numbered.toLowerCase());
       const list = m.get(reading) || [];
-      for (const g of (Array.isArray(glosses) ? glosses : [glosses]).map(cleanGloss)) {
+      for (const g of glosses.map(cleanGloss)) {
         if (!list.includes(g)) list.push(g);
       }
       m.set(reading, list);
@@ -237,8 +243,7 @@ function cleanGloss(gloss) {
 // ("variant of 这里（zhè lǐ）") is left out when there are others.
 function cedictIndex(cedict) {
   const bySimplified = new Map();
-  for (const e of cedict.all) {
-    const [, simplified, numbered, glosses, , classifiers] = e;
+  for (const { simplified, numbered, glosses, classifiers } of cedict) {
     let list = bySimplified.get(simplified);
     if (!list) bySimplified.set(simplified, (list = []));
     const pinyin = erhuaText(numberedTextToMarked(numbered));
@@ -246,10 +251,10 @@ function cedictIndex(cedict) {
     if (!entry) {
       list.push((entry = { numbered, pinyin, glosses: [], classifiers: [] }));
     }
-    for (const g of (Array.isArray(glosses) ? glosses : [glosses]).map(cleanGloss)) {
+    for (const g of glosses.map(cleanGloss)) {
       if (!entry.glosses.includes(g)) entry.glosses.push(g);
     }
-    for (const c of (classifiers || []).map((i) => cedict.classifierLookup[i]?.[1]).filter(Boolean)) {
+    for (const c of classifiers) {
       if (!entry.classifiers.includes(c)) entry.classifiers.push(c);
     }
   }
@@ -277,7 +282,7 @@ function mendTitle(title, isKnown) {
 }
 
 export function buildWordsAndIdioms(chars, explanations, pkg,
-  { jiebaWords = [], tally = new Tally() } = {}) {
+  { jiebaWords = [], jieba = null, tally = new Tally() } = {}) {
   const { cnchar, pinyin, complete, cedict } = pkg;
   const charMap = new Map(chars.map((c) => [c.char, c]));
   const pinyinOf = makePinyinOf(pinyin, charMap);
@@ -301,7 +306,18 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
 
   // Known words and idioms, for putting back lost opening quotes.
   const known = new Set([...explanations.keys(), ...idiomTitles, ...jiebaWords]);
-  const repair = (title, text) => repairSenses(text, title, { isKnown: (w) => known.has(w), tally });
+  // Words for putting back the "：" before a first example: jieba's, with their parts of speech.
+  let lexicon = null;
+  if (jieba) {
+    const segmenter = new Segmenter(jieba.counts);
+    lexicon = {
+      cut: (text) => segmenter.cut(text),
+      isWord: (w) => jieba.counts.has(w) || known.has(w),
+      tagOf: (w) => jieba.tags.get(w),
+    };
+  }
+  const repair = (title, text) =>
+    repairSenses(text, title, { isKnown: (w) => known.has(w), lexicon, tally });
 
   const words = [];
   const wordTitles = new Set();
@@ -348,6 +364,7 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
   for (const title of jiebaWords.slice(0, EVERYDAY_WORDS)) {
     addFromCedict(title, 'everyday word added from CC-CEDICT (jieba)');
   }
+  for (const title of RECENT_WORDS) addFromCedict(title, 'recent word added from CC-CEDICT');
 
   const idioms = [];
   for (const title of idiomTitles) {

@@ -249,8 +249,98 @@ export function isSelfReference(sense, title) {
   return s === title;
 }
 
+// The source lost the "：" between a definition and its first example ("令人满意；好手术经过～"
+// for "令人满意；好：手术经过～"). Where it went cannot be told from the text in general
+// (定睛 "集中视线～细看" is 集中视线：～细看, not 集中：视线～细看), so it is put back only
+// where that is certain. In a sense whose examples are marked (～ or ｜), the clause that holds
+// the first example, from the sense's start, a ；、 or a leading label ("〈书〉") to the ｜ or
+// punctuation after it, is cut into words (`lexicon.cut`). Exactly one cut may leave a
+// dictionary word before it and the example, with its ～ (or, in senses without ～, the
+// headword) and more, after it, and that word must end a definition, not lead into one
+// (指, 使, 不, 他…). The example must then open with its marker (边境：～重镇, 效果：副作用)
+// or with a pronoun or time word (宽大：这间屋子很～); or the word is an adjective and the
+// example a noun and the marker (浅陋：学识～); or the definition ends with one of the
+// headword's own characters alone after a ；, and a noun follows (良好 "令人满意；好：手术经过～").
+// A clause after a "，" may lie inside the example and is left alone, as is every sense where
+// the cut is in doubt. `lexicon`: { cut(text) -> words, isWord(word), tagOf(word) -> jieba's
+// part of speech }.
+const CLAUSE_STOP = '；、，。：！？）〉';
+const FUNCTION_TAG = /^(d|c|p|u.*|r.*|m.*|q|y|e|o|f|x|zg)$/;
+const NOUN_TAG = /^(n|nr|ns|nt|nz|ng|s)$/;
+const LEADS = new Set(['指', '形容', '比喻', '使', '像', '有', '旧', '称', '用', '多', '泛指', '特指',
+  '借指', '喻', '谓', '即', '是', '为', '让', '叫', '对', '把', '被', '旧指', '多指', '也指', '专指',
+  '非', '不', '没', '无', '未', '别', '莫', '很', '最', '太', '更', '合乎', '表示', '比']);
+const OPENINGS = new Set(['这', '那', '他', '她', '我', '你', '它', '我们', '他们', '你们', '她们', '大家',
+  '这些', '那些', '这个', '那个', '这里', '那里', '这儿', '那儿', '这种', '那种', '这样', '咱们', '人家', '谁',
+  '这次', '这件', '这位', '这是', '那是', '这事', '这时', '今天', '明天', '昨天', '今年', '明年', '去年']);
+
+export function exampleColonAt(sense, title, lexicon, why = {}) {
+  const marks = [sense.indexOf('～'), sense.indexOf('｜')].filter((i) => i > 0);
+  if (!marks.length) return -1;
+  const marker = Math.min(...marks);
+  let start = marker;
+  while (start > 0 && !CLAUSE_STOP.includes(sense[start - 1])) start--;
+  const before = sense.slice(0, start);
+  if (start > 0 && !/；$/.test(before) && !/^(（[^（）]*）|〈[^〈〉]*〉)+$/.test(before)) {
+    // After a "、" only where a word ends the item before it ("影响、效果"), not inside an
+    // enumeration of the example ("魏、蜀、吴三国～").
+    if (!before.endsWith('、')) return -1;
+    const item = lexicon.cut(before.slice(0, -1));
+    if (!item.length || [...item[item.length - 1]].length < 2) return -1;
+  }
+  let end = marker;
+  if (sense[marker] !== '｜') {
+    while (end < sense.length && !CLAUSE_STOP.includes(sense[end]) && sense[end] !== '｜') end++;
+  }
+  const clause = sense.slice(start, end);
+  // Senses with ～ write the headword so in their examples; the others write it out.
+  const sign = sense.includes('～') ? '～' : title;
+  const holdsExample = (suffix) => {
+    const at = suffix.indexOf(sign);
+    return at >= 0 && /[\u3400-\u9fff]/u.test(suffix.slice(0, at) + suffix.slice(at + sign.length));
+  };
+  const words = lexicon.cut(clause);
+  const tag = (w) => lexicon.tagOf(w) || '';
+  let found = -1;
+  let p = 0;
+  for (let i = 0; i < words.length - 1 && p + words[i].length <= marker - start; i++) {
+    p += words[i].length;
+    const prefix = clause.slice(0, p);
+    const suffix = clause.slice(p);
+    if (!lexicon.isWord(prefix) || !holdsExample(suffix)) continue;
+    if (found >= 0) return -1;
+    // A character of the headword before the marker means the definition goes on
+    // ("繁荣兴盛这个城市越来越～了").
+    const lead = suffix.slice(0, suffix.indexOf(sign));
+    if ([...title].some((c) => lead.includes(c))) return -1;
+    if (LEADS.has(prefix) || FUNCTION_TAG.test(tag(prefix))) return -1;
+    const next = words[i + 1];
+    const single = [...prefix].length === 1;
+    if (!single && (lead === '' || next.includes(title))) why.kind = 'marker';
+    else if (!single && OPENINGS.has(next)) why.kind = 'pronoun or time';
+    else if (!single && /^a/.test(tag(prefix)) && NOUN_TAG.test(tag(next)) && lead === next) {
+      why.kind = 'adjective, noun and marker';
+    } else if (single && title.includes(prefix) && /；$/.test(before) && /^a/.test(tag(prefix)) &&
+      NOUN_TAG.test(tag(next)) && [...next].length >= 2) {
+      why.kind = 'headword character after ；';
+    } else {
+      return -1;
+    }
+    found = start + p;
+  }
+  return found;
+}
+
+export function restoreExampleColon(sense, title, lexicon, tally = noTally) {
+  if (!lexicon) return sense;
+  const at = exampleColonAt(sense, title, lexicon);
+  if (at < 0) return sense;
+  tally.add('lost ： before the first example put back');
+  return `${sense.slice(0, at)}：${sense.slice(at)}`;
+}
+
 // The whole pipeline from the raw explanation to the list of senses.
-export function repairSenses(text, title, { isKnown = () => false, tally = noTally } = {}) {
+export function repairSenses(text, title, { isKnown = () => false, lexicon = null, tally = noTally } = {}) {
   let clean = text.replace(/\r/g, '');
   clean = exampleSeparators(clean);
   clean = smallFormPunctuation(clean, tally);
@@ -269,7 +359,7 @@ export function repairSenses(text, title, { isKnown = () => false, tally = noTal
       tally.add('self-reference dropped');
       continue;
     }
-    out.push(s);
+    out.push(restoreExampleColon(s, title, lexicon, tally));
   }
   return out;
 }

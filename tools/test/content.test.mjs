@@ -5,6 +5,7 @@ import { findBadPatterns } from '../lib/check.mjs';
 import { correctReading, linkReferences, orderReadings, variantForms } from '../lib/content.mjs';
 import { checkedRadical } from '../lib/radicals.mjs';
 import { Tally } from '../lib/repair.mjs';
+import { cedictEntry } from '../lib/sources.mjs';
 
 const cedict = (numbered) => ({ numbered });
 
@@ -100,4 +101,21 @@ test('findBadPatterns finds each known-bad pattern and passes clean text', () =>
   const clean = ['<p>化学式CO。zno+2hcl-→zncl2</p>', '<p>人口1.5亿。2.5公斤</p>', '<p>Xinhai Revolution (1911)</p>',
     '<p>化学式xSiO2·yH2O，D2O</p>', '<p>(dead) human remains</p>', '<a title="x" href="javascript:void(0);">A股</a>'];
   assert.equal(findBadPatterns(clean).size, 0);
+});
+
+test('cedictEntry takes the measure words out of the glosses', () => {
+  const cases = [
+    [{ traditional: '杯子', simplified: '杯子', pinyin: 'bei1 zi5', english: ['cup', 'glass', 'CL:個|个[ge4],隻|只[zhi1]'] },
+      ['cup', 'glass'], ['个', '只']],
+    [{ traditional: '微信', simplified: '微信', pinyin: 'Wei1 xin4', english: ['Weixin or WeChat'] },
+      ['Weixin or WeChat'], []],
+    [{ traditional: '本', simplified: '本', pinyin: 'ben3', english: ['root', 'CL:本[ben3]'] }, ['root'], ['本']],
+  ];
+  for (const [raw, glosses, classifiers] of cases) {
+    const e = cedictEntry(raw);
+    assert.deepEqual(e.glosses, glosses, raw.simplified);
+    assert.deepEqual(e.classifiers, classifiers, raw.simplified);
+    assert.equal(e.numbered, raw.pinyin);
+    assert.equal(e.simplified, raw.simplified);
+  }
 });

@@ -1,11 +1,13 @@
 // Table tests of the explanation repairs, on strings as they stand in cnchar-data.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { loadJieba } from '../lib/jieba.mjs';
 import {
   Tally, dropGarbled, dropPageReferences, formulaCase, isGarbled, isSelfReference, repairSenses,
-  restoreOpeningQuotes, restoreUpperLatin, smallFormPunctuation, splitSenses, trimCutOff,
-  unsqueezePeriods,
+  restoreExampleColon, restoreOpeningQuotes, restoreUpperLatin, smallFormPunctuation, splitSenses,
+  trimCutOff, unsqueezePeriods,
 } from '../lib/repair.mjs';
+import { Segmenter } from '../lib/segment.mjs';
 
 const known = new Set(['守株待兔', '中国', '千钧一发', '卢沟桥事变', '三宫', '独出', '匠心独运']);
 const isKnown = (w) => known.has(w);
@@ -144,4 +146,53 @@ test('repairSenses: whole entries as the source has them', () => {
   assert.equal(tally.get('squeezed ◇ -> 。后'), 1);
   assert.equal(tally.get('page reference dropped'), 1);
   assert.ok(tally.get('garbled sense dropped') >= 2);
+});
+
+// jieba's dictionary (Debian's python3-jieba), as the build reads it.
+const jieba = loadJieba();
+const segmenter = new Segmenter(jieba.counts);
+const lexicon = {
+  cut: (text) => segmenter.cut(text),
+  isWord: (w) => jieba.counts.has(w),
+  tagOf: (w) => jieba.tags.get(w),
+};
+
+test('Segmenter cuts along the most probable route through the dictionary', () => {
+  assert.deepEqual(segmenter.cut('好手术经过～'), ['好', '手术', '经过', '～']);
+  assert.deepEqual(segmenter.cut('效果副作用'), ['效果', '副作用']);
+  assert.deepEqual(segmenter.cut(''), []);
+});
+
+test('restoreExampleColon puts back the ： where the cut is certain, else leaves the sense', () => {
+  const cases = [
+    // title, sense as repaired so far, sense afterwards
+    ['良好', '令人满意；好手术经过～｜养成讲卫生的～习惯。', '令人满意；好：手术经过～｜养成讲卫生的～习惯。'],
+    ['作用', '对事物产生的影响、效果副作用｜消极作用｜带头作用。', '对事物产生的影响、效果：副作用｜消极作用｜带头作用。'],
+    ['宽敞', '宽阔；宽大这间屋子很～。', '宽阔；宽大：这间屋子很～。'],
+    ['谫陋', '〈书〉浅陋学识～。', '〈书〉浅陋：学识～。'],
+    ['身故', '死去身故多年｜不幸身故。', '死去：身故多年｜不幸身故。'],
+    ['边陲', '边境～重镇。', '边境：～重镇。'],
+    // The clause after a "，" may be inside the example (十分～).
+    ['开心', '心情快乐舒畅同志们住在一起，说说笑笑，十分～。', null],
+    ['开拔', '（军队）由驻地或休息处出发第三天拂晓前，部队～了。', null],
+    // The definition is a phrase, not one word (集中视线：～细看, 繁荣兴盛：这个城市…).
+    ['定睛', '集中视线～细看。', null],
+    ['繁盛', '繁荣兴盛这个城市越来越～了。', null],
+    ['故技', '老花招；老手法～重演。也作故伎。', null],
+    ['必要', '不可缺少；非这样不行开展批评和自我批评是十分～的｜为了集体的利益，～时可以牺牲个人的利益。', null],
+    ['科学', '合乎科学的～种田｜这种说法不～｜革命精神和～态度相结合。', null],
+    // An enumeration of the example, not of the definition.
+    ['鼎立', '三方面的势力对立（像鼎的三条腿）赤壁之战决定了魏、蜀、吴三国～的局面。', null],
+    // No marked example, or the colon is there already.
+    ['作用', '用心，用意他的话是有作用的。', null],
+    ['户口', '住户和人口，例如旧时称某一地有若干户，若干口。', null],
+    ['良好', '令人满意；好：手术经过～｜养成讲卫生的～习惯。', null],
+  ];
+  const tally = new Tally();
+  for (const [title, sense, want] of cases) {
+    assert.equal(restoreExampleColon(sense, title, lexicon, tally), want ?? sense, title);
+  }
+  assert.equal(tally.get('lost ： before the first example put back'), 6);
+  // Without a lexicon nothing changes.
+  assert.equal(restoreExampleColon('边境～重镇。', '边陲', null), '边境～重镇。');
 });
