@@ -1,9 +1,6 @@
 -- Schema of Mervolite.db. The program creates no table or index: the file ships with all of
 -- them. Dictionary kinds are split in an index table and a data table sharing `id`.
 
--- 16 KiB pages: rows longer than a 4 KiB page spill onto overflow pages that stay partly
--- empty; with 16 KiB nearly every explanation fits its page (about 5 MiB less over the file).
-PRAGMA page_size = 16384;
 -- Deleted history rows give their pages back in place (PRAGMA incremental_vacuum) instead of
 -- by a rewrite of the whole file.
 PRAGMA auto_vacuum = INCREMENTAL;
