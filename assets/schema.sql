@@ -97,14 +97,15 @@ CREATE TABLE ziWuxing (
 );
 
 -- Pinyin searches: the whole reading of each character reading, word and idiom.
+-- Keyed by the reading it is looked up by: the table is its own index.
 CREATE TABLE pinyinSearch (
   kind     INTEGER NOT NULL,         -- 1 character, 2 word, 3 idiom
   title    TEXT NOT NULL,
   toneless TEXT NOT NULL,            -- keys joined by one space: 'yin hang'
   tones    TEXT NOT NULL,            -- the same with tone numbers, 5 neutral: 'yin2 hang2'
-  rank     INTEGER NOT NULL          -- common first within the kind
-);
-CREATE INDEX pinyinSearch_toneless ON pinyinSearch(toneless);
+  rank     INTEGER NOT NULL,         -- common first within the kind
+  PRIMARY KEY (toneless, kind, rank, tones, title)
+) WITHOUT ROWID;
 
 -- Suggestions while typing. Every entry once, most frequent first across the three kinds.
 CREATE TABLE suggestEntry (
@@ -128,8 +129,9 @@ CREATE TABLE suggestTop (
 ) WITHOUT ROWID;
 
 -- Stroke order of a character: hanzi-writer's JSON (strokes as SVG paths, medians), from
--- hanzi-writer-data. Characters without a row show no animation.
+-- hanzi-writer-data, deflated as qCompress writes it (4-byte big-endian length, zlib stream).
+-- Characters without a row show no animation.
 CREATE TABLE ziStrokes (
-  title TEXT PRIMARY KEY,
-  data  TEXT NOT NULL
-) WITHOUT ROWID;
+  title TEXT NOT NULL UNIQUE,
+  data  BLOB NOT NULL
+);

@@ -8,7 +8,11 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "BusyCursor.h"
 #include "DateTimeDays.h"
 #include "Errors.h"
+#include "StrokeOrder.h"
 #include "SystemCtrl.h"
 
 namespace {
@@ -162,10 +167,13 @@ std::unique_ptr<TZiDictList> TZiDAL::SearchTitle(const QString& Astr) {
 
 QString TZiDAL::StrokeData(const QString& AChar) {
   TSqlQuery query(FCon);
-  query.Open(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ziStrokes'"));
-  if (query.Eof()) return {};
+  if (!FHasStrokes) {
+    query.Open(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ziStrokes'"));
+    FHasStrokes = !query.Eof();
+  }
+  if (!*FHasStrokes) return {};
   query.Open(QStringLiteral("SELECT data FROM ziStrokes WHERE title = ?"), {AChar});
-  return query.Eof() ? QString() : query.FieldByName(QStringLiteral("data")).AsString();
+  return query.Eof() ? QString() : StrokeJson(query.FieldByName(QStringLiteral("data")).Value());
 }
 
 TCiDAL::TCiDAL(TSqlConnection& ACon) : FQuery(ACon), FCon(ACon) {}
@@ -189,10 +197,6 @@ std::unique_ptr<TCiDictList> TCiDAL::SearchTitle(const QString& Astr) {
 }
 
 namespace {
-
-// A pattern longer than this reads the posting list of each of its grams first; the cap keeps
-// that choice cheap for grams found in thousands of titles.
-constexpr int kGramCountCap = 400;
 
 // The grams the index can answer for AText: each run of characters between the wildcards
 // gives its pairs of adjacent characters, or the character itself when it stands alone. ASCII
@@ -222,21 +226,49 @@ QStringList TitleGrams(const QString& AText) {
   return grams;
 }
 
+// The word ids of a posting list of ciTitleGram: ascending, each stored as its difference to
+// the one before (the first as itself) in groups of 7 bits, low group first, the high bit set
+// on every group but a number's last. Nothing for a list that breaks off or overflows.
+std::optional<QList<int>> DecodeTitleIds(const QByteArray& AData) {
+  QList<int> ids;
+  ids.reserve(AData.size());
+  qint64 id = 0;
+  qint64 delta = 0;
+  int shift = 0;
+  for (const char ch : AData) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (shift > 28) return std::nullopt;
+    delta |= static_cast<qint64>(b & 0x7f) << shift;
+    if (b & 0x80) {
+      shift += 7;
+      continue;
+    }
+    id += delta;
+    if (id > std::numeric_limits<int>::max()) return std::nullopt;
+    ids << static_cast<int>(id);
+    delta = 0;
+    shift = 0;
+  }
+  if (shift != 0) return std::nullopt;
+  return ids;
+}
+
 }  // namespace
 
 // The index only narrows the rows LIKE looks at: the same LIKE decides, on the same rows, in
 // the same (id) order as the scan, so results match the scan for any text. Without a current
-// index (an older database) the scan runs.
+// index (an older database, or one with the older row-per-id layout) the scan runs.
 bool TCiDAL::HasTitleIndex() {
-  FQuery.Open(QStringLiteral(
-      "SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'ciTitleGram'"));
+  FQuery.Open(QStringLiteral("SELECT count(*) AS n FROM pragma_table_info('ciTitleGram') WHERE name = 'ids'"));
   const bool present = FQuery.FieldByName(QStringLiteral("n")).AsInteger() > 0;
   FQuery.Close();
   if (!present) return false;
-  FQuery.Open(QStringLiteral(
-      "SELECT (SELECT id FROM ciTitleGram WHERE gram = '' ORDER BY id DESC LIMIT 1) IS "
-      "(SELECT max(id) FROM ciInfo) AS current"));
-  const bool current = FQuery.FieldByName(QStringLiteral("current")).AsInteger() == 1;
+  // The empty gram's list is the largest word id the index was made for.
+  FQuery.Open(QStringLiteral("SELECT (SELECT ids FROM ciTitleGram WHERE gram = '') AS ids, "
+                             "(SELECT max(id) FROM ciInfo) AS top"));
+  const TSqlField top = FQuery.FieldByName(QStringLiteral("top"));
+  const auto last = DecodeTitleIds(FQuery.FieldByName(QStringLiteral("ids")).Value().toByteArray());
+  const bool current = !top.IsNull() && last && last->size() == 1 && last->front() == top.AsInteger();
   FQuery.Close();
   return current;
 }
@@ -245,34 +277,48 @@ std::unique_ptr<TCiDictList> TCiDAL::SearchTitle2(const QString& Astr) {
   TBusyCursor busy;
   const QString pattern = QStringLiteral("%") + Astr + QStringLiteral("%");
   const QStringList grams = TitleGrams(Astr);
-  if (grams.isEmpty() || !HasTitleIndex()) {
+  // The words holding every gram: their posting lists intersected. A gram found in no title
+  // means no result.
+  std::optional<QList<int>> ids;
+  if (!grams.isEmpty() && HasTitleIndex()) {
+    for (const QString& g : grams) {
+      FQuery.Open(QStringLiteral("SELECT ids FROM ciTitleGram WHERE gram = ?"), {g});
+      const auto list = FQuery.Eof() ? std::optional<QList<int>>(QList<int>())
+                                     : DecodeTitleIds(FQuery.FieldByName(QStringLiteral("ids")).Value().toByteArray());
+      FQuery.Close();
+      if (!list) {
+        ids.reset();  // a damaged list: the scan answers
+        break;
+      }
+      if (!ids) {
+        ids = *list;
+      } else {
+        QList<int> both;
+        std::set_intersection(ids->cbegin(), ids->cend(), list->cbegin(), list->cend(), std::back_inserter(both));
+        ids = std::move(both);
+      }
+      if (ids->isEmpty()) break;
+    }
+  }
+  if (!ids) {
     FQuery.Open(QStringLiteral("SELECT %1 FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
                                "WHERE a.title LIKE ?")
                     .arg(kCiColumns),
                 {pattern});
     return ReadCi(FQuery);
   }
-  // The gram found in the fewest titles; a gram found in none means no result.
-  QString gram = grams.first();
-  if (grams.size() > 1) {
-    int fewest = kGramCountCap + 1;
-    for (const QString& g : grams) {
-      FQuery.Open(QStringLiteral("SELECT count(*) AS n FROM (SELECT 1 FROM ciTitleGram WHERE gram = ? LIMIT ?)"),
-                  {g, kGramCountCap});
-      const int n = FQuery.FieldByName(QStringLiteral("n")).AsInteger();
-      FQuery.Close();
-      if (n < fewest) {
-        fewest = n;
-        gram = g;
-      }
-      if (n == 0) break;
-    }
+  // The ids go in as one JSON array parameter.
+  QString array = QStringLiteral("[");
+  for (qsizetype i = 0; i < ids->size(); ++i) {
+    if (i > 0) array += u',';
+    array += QString::number(ids->at(i));
   }
+  array += u']';
   FQuery.Open(QStringLiteral("SELECT %1 FROM ciInfo a INNER JOIN ciInfo_Data b ON a.id = b.id "
-                             "WHERE a.id IN (SELECT id FROM ciTitleGram WHERE gram = ?) "
+                             "WHERE a.id IN (SELECT value FROM json_each(?)) "
                              "AND a.title LIKE ? ORDER BY a.id")
                   .arg(kCiColumns),
-              {gram, pattern});
+              {array, pattern});
   return ReadCi(FQuery);
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <Qt>
 #include <memory>
+#include <optional>
 
 #include "Base_Thread.h"
 #include "PinyinSearch.h"
@@ -236,6 +237,7 @@ class TZiDAL {
  private:
   TSqlQuery FQuery;
   TSqlConnection& FCon;
+  std::optional<bool> FHasStrokes;  // whether the file has the stroke table, once known
 };
 
 // Word queries on a borrowed connection (con2).

@@ -1,5 +1,7 @@
 #include "StrokeOrder.h"
 
+#include <QByteArray>
+
 #include "PageText.h"
 
 namespace {
@@ -83,6 +85,11 @@ QString ScriptSafeJson(const QString& AData) {
 }
 
 }  // namespace
+
+QString StrokeJson(const QVariant& AStored) {
+  if (AStored.typeId() == QMetaType::QByteArray) return QString::fromUtf8(qUncompress(AStored.toByteArray()));
+  return AStored.toString();
+}
 
 QString StrokeOrderBlock(const QString& AChar, const QString& AData, const QString& AScriptSrc) {
   if (AData.isEmpty()) return {};

@@ -6,6 +6,7 @@
 // Plain text functions without state, safe on any thread.
 
 #include <QString>
+#include <QVariant>
 
 // Relative path of the library below the Data folder.
 inline constexpr char16_t kStrokeScriptPath[] = u"js/hanzi-writer.min.js";
@@ -15,3 +16,7 @@ inline constexpr char16_t kStrokeScriptPath[] = u"js/hanzi-writer.min.js";
 // nothing extra. The block stays hidden until the library has loaded and drawn it, and it
 // floats right of the explanation it precedes.
 QString StrokeOrderBlock(const QString& AChar, const QString& AData, const QString& AScriptSrc);
+
+// The hanzi-writer JSON of a stored ziStrokes value: the JSON deflated as qCompress writes it
+// (a BLOB), or plain text as older dictionaries kept it. Empty for NULL or damaged data.
+QString StrokeJson(const QVariant& AStored);

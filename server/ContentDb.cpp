@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QByteArray>
 #include <QHash>
 
 #include "Errors.h"
@@ -105,6 +106,11 @@ TContentRows TContentDb::Select(const QString& ASql, const QVariantList& AParams
         case SQLITE_INTEGER: row.append(QVariant(qlonglong(sqlite3_column_int64(stmt, c)))); break;
         case SQLITE_FLOAT: row.append(QVariant(sqlite3_column_double(stmt, c))); break;
         case SQLITE_NULL: row.append(QVariant()); break;
+        case SQLITE_BLOB: {
+          const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+          row.append(QByteArray(data, sqlite3_column_bytes(stmt, c)));
+          break;
+        }
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
           row.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));

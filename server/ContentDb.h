@@ -27,7 +27,8 @@ class TContentDb {
 
   const QString& FileName() const { return FFileName; }
   // Every row of ASql with AParams bound in order (QString as text, integers as integers).
-  // Columns come back as QString (text), qlonglong (integers), double or a null QVariant.
+  // Columns come back as QString (text), qlonglong (integers), double, QByteArray (blobs) or a
+  // null QVariant.
   TContentRows Select(const QString& ASql, const QVariantList& AParams = {});
   // The first column of the first row, or a null QVariant when there is no row.
   QVariant Value(const QString& ASql, const QVariantList& AParams = {});

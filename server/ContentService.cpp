@@ -349,9 +349,14 @@ QString TContentService::NamesLink(const QString& AChar) const {
 
 QString TContentService::StrokeBlock(const QString& AChar) {
   // A dictionary built before stroke order was added has no such table.
-  if (FDb->Value(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ziStrokes'"_s).isNull()) return {};
+  int has = FHasStrokes.load();
+  if (has < 0) {
+    has = FDb->Value(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ziStrokes'"_s).isNull() ? 0 : 1;
+    FHasStrokes.store(has);
+  }
+  if (has == 0) return {};
   const QVariant data = FDb->Value(u"SELECT data FROM ziStrokes WHERE title = ?"_s, {AChar});
-  return StrokeOrderBlock(AChar, data.toString(),
+  return StrokeOrderBlock(AChar, StrokeJson(data),
                           FBasePath + u"/Data/"_s + QString::fromUtf16(kStrokeScriptPath));
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -105,6 +106,7 @@ class TContentService : public IServerService {
   QStringList SamePinyin(int AKind, const QString& AText);
 
   std::unique_ptr<TContentDb> FDb;
+  std::atomic<int> FHasStrokes{-1};  // whether the file has the stroke table: -1 not yet known
   QString FBaseUrl;   // without a trailing slash
   QString FBasePath;  // path part of FBaseUrl, without a trailing slash ("" at the root)
   QStringList FAllowedRedirects;

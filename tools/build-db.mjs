@@ -21,7 +21,7 @@ import { JIEBA_DICT, loadJieba } from './lib/jieba.mjs';
 import { loadOpenCC } from './lib/opencc.mjs';
 import { Tally } from './lib/repair.mjs';
 import { loadPackages } from './lib/sources.mjs';
-import { pinyinSearchRows, rankEntries, suggestionRows } from './lib/search.mjs';
+import { pinyinSearchRows, rankEntries, suggestionRows, titleGramRows } from './lib/search.mjs';
 import { SqlWriter, sqlText } from './lib/sqlwriter.mjs';
 import { loadUnihan, versionOf } from './lib/unihan.mjs';
 import { writeZiStrokes } from './lib/strokes.mjs';
@@ -100,6 +100,8 @@ async function main() {
     step(`five elements of ${await writeZiWuxing(db, pkg.cnchar, chars)} characters`);
     step(`stroke order of ${await writeZiStrokes(db, path.resolve(args.modules))} characters`);
     await carryOverUserTables(db, out, args.sqlite3);
+    // Indexes filled row by row leave their pages part empty; one rewrite packs them.
+    await db.exec('VACUUM;');
     await db.close();
     fs.renameSync(tmp, out);
   } catch (e) {
@@ -211,30 +213,16 @@ async function writeContent(db, schema, chars, words, idioms, index, refs) {
   step(`${ziInfo.length} character rows, ${letters.length} letters, ${sorted.length} syllables`);
 }
 
-// The contains-search index of the word titles: every character and every pair of adjacent
-// characters of a title (ASCII letters in small letters, as LIKE folds them) with the ids of
-// the words that hold it, ids ascending. A search reads one posting list and lets LIKE check
-// the few rows it names instead of scanning every title. The row with the empty gram carries
-// the largest word id, so a reader can tell the index belongs to this word table.
+// The contains-search index of the word titles: one posting list per gram of a title. A
+// search reads the lists of its grams and lets LIKE check the few rows they name instead of
+// scanning every title.
 async function writeTitleGrams(db, wordRows) {
   await db.exec(`CREATE TABLE ciTitleGram (
-  gram TEXT NOT NULL,
-  id   INTEGER NOT NULL,
-  PRIMARY KEY (gram, id)
+  gram TEXT PRIMARY KEY,
+  ids  BLOB NOT NULL
 ) WITHOUT ROWID;`);
-  const rows = [];
-  let maxId = 0;
-  for (const [id, title] of wordRows) {
-    maxId = Math.max(maxId, id);
-    const chars = [...title.replace(/[A-Z]/g, (c) => c.toLowerCase())];
-    const grams = new Set(chars);
-    for (let i = 0; i + 1 < chars.length; i++) grams.add(chars[i] + chars[i + 1]);
-    for (const g of grams) rows.push(`(${sqlText(g)}, ${id})`);
-  }
-  rows.push(`('', ${maxId})`);
-  for (let i = 0; i < rows.length; i += 500) {
-    await db.exec(`INSERT OR IGNORE INTO ciTitleGram (gram, id) VALUES ${rows.slice(i, i + 500).join(', ')};`);
-  }
+  const rows = titleGramRows(wordRows);
+  await db.insert('ciTitleGram', ['gram', 'ids'], rows);
   step(`contains-search index: ${rows.length - 1} title grams`);
 }
 

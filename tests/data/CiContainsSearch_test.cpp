@@ -117,20 +117,32 @@ TEST(CiContainsSearch, IndexForOtherRowsFallsBackToTheScan) {
   TCiDAL dal(con);
   EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("行"))), (QList<int>{1, 2}));
 
-  // The index names only word 1 and ends at id 1; word 2 came later.
+  // The index names only word 1 and ends at id 1; word 2 came later. (Posting lists: one
+  // byte per small id.)
   ExecSqlFile(db, QStringLiteral(
-                      "CREATE TABLE ciTitleGram (gram TEXT NOT NULL, id INTEGER NOT NULL, "
-                      "PRIMARY KEY (gram, id)) WITHOUT ROWID;"
-                      "INSERT INTO ciTitleGram VALUES ('银', 1), ('行', 1), ('银行', 1), ('', 1);"));
+                      "CREATE TABLE ciTitleGram (gram TEXT PRIMARY KEY, ids BLOB NOT NULL) WITHOUT ROWID;"
+                      "INSERT INTO ciTitleGram VALUES ('银', X'01'), ('行', X'01'), ('银行', X'01'), ('', X'01');"));
   EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("行"))), (QList<int>{1, 2}));
 
   // Once it ends at the last word it is used: a word it does not name is not found.
-  ExecSqlFile(db, QStringLiteral("UPDATE ciTitleGram SET id = 2 WHERE gram = '';"));
+  ExecSqlFile(db, QStringLiteral("UPDATE ciTitleGram SET ids = X'02' WHERE gram = '';"));
   EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("行"))), (QList<int>{1}));
   EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("银行"))), (QList<int>{1}));
   // Texts with nothing to look up still scan.
   EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("%"))), (QList<int>{1, 2}));
   EXPECT_EQ(Ids(*dal.SearchTitle2(QString())), (QList<int>{1, 2}));
+
+  // A list that breaks off inside a number is not trusted: the scan answers.
+  ExecSqlFile(db, QStringLiteral("UPDATE ciTitleGram SET ids = X'81' WHERE gram = '行';"));
+  EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("行"))), (QList<int>{1, 2}));
+  EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("银"))), (QList<int>{1}));
+  // Nor is the older layout with a row per word.
+  ExecSqlFile(db, QStringLiteral(
+                      "DROP TABLE ciTitleGram;"
+                      "CREATE TABLE ciTitleGram (gram TEXT NOT NULL, id INTEGER NOT NULL, "
+                      "PRIMARY KEY (gram, id)) WITHOUT ROWID;"
+                      "INSERT INTO ciTitleGram VALUES ('银', 1), ('行', 1), ('银行', 1), ('', 2);"));
+  EXPECT_EQ(Ids(*dal.SearchTitle2(QStringLiteral("行"))), (QList<int>{1, 2}));
 }
 
 }  // namespace

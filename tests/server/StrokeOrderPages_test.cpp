@@ -16,6 +16,7 @@
 #include "ContentServiceFactory.h"
 #include "MervoliteServer.h"
 #include "PagesTestSupport.h"
+#include "StrokeOrder.h"
 #include "SystemCtrl.h"
 #include "UZiFrame.h"
 
@@ -50,18 +51,18 @@ class TRequestRecorder : public QWebEngineUrlRequestInterceptor {
   QStringList FOutside;
 };
 
-// The stroke data of AChar in the built dictionary (empty when it has none).
-QString BuiltStrokeData(const QString& AChar) {
+// The stroke data of AChar in the built dictionary as stored (deflated; empty when it has none).
+QByteArray BuiltStrokeData(const QString& AChar) {
   const QByteArray path = (qEnvironmentVariable("MERVOLITE_APPDIR") + QStringLiteral("/Mervolite.db")).toUtf8();
   sqlite3* db = nullptr;
-  QString data;
+  QByteArray data;
   if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT data FROM ziStrokes WHERE title = ?", -1, &stmt, nullptr) == SQLITE_OK) {
       const QByteArray ch = AChar.toUtf8();
       sqlite3_bind_text(stmt, 1, ch.constData(), ch.size(), SQLITE_TRANSIENT);
       if (sqlite3_step(stmt) == SQLITE_ROW)
-        data = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        data = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
     }
     sqlite3_finalize(stmt);
   }
@@ -90,11 +91,9 @@ class StrokeOrderPages : public TPagesTest {
     QFile::copy(qEnvironmentVariable("MERVOLITE_APPDIR") + QStringLiteral("/Data/js/hanzi-writer.min.js"),
                 appDir + QStringLiteral("Data/js/hanzi-writer.min.js"));
     // 好 as the built dictionary has it; 长 keeps no data.
-    const QString hao = BuiltStrokeData(QStringLiteral("好"));
-    EXPECT_FALSE(hao.isEmpty()) << "the built dictionary has no stroke data for 好";
-    QString quoted = hao;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    Sql(QStringLiteral("INSERT INTO ziStrokes (title, data) VALUES ('好', '%1')").arg(quoted));
+    const QByteArray hao = BuiltStrokeData(QStringLiteral("好"));
+    EXPECT_FALSE(qUncompress(hao).isEmpty()) << "the built dictionary has no stroke data for 好";
+    Sql(QStringLiteral("INSERT INTO ziStrokes (title, data) VALUES ('好', X'%1')").arg(QString::fromLatin1(hao.toHex())));
     FBrowser.resize(700, 500);
     FBrowser.page()->profile()->setUrlRequestInterceptor(&FRecorder);
   }
@@ -162,6 +161,16 @@ TEST_F(StrokeOrderPages, MissingLibraryLeavesTheBlockHidden) {
   // The explanation is there all the same.
   EXPECT_EQ(EvalJs(FBrowser, QStringLiteral("document.querySelector('.box_title h2').textContent")).toString(),
             QStringLiteral("好"));
+}
+
+// What the readers make of a stored value: the deflated JSON of a built dictionary, the plain
+// text of an older one; nothing for no row or bytes that do not inflate.
+TEST(StrokeJson, InflatesStoredDataAndPassesOldText) {
+  const QString json = QStringLiteral(R"({"strokes":["M 1 2"],"medians":[[[1,2]]]})");
+  EXPECT_EQ(StrokeJson(QVariant(qCompress(json.toUtf8()))), json);
+  EXPECT_EQ(StrokeJson(QVariant(json)), json);
+  EXPECT_TRUE(StrokeJson(QVariant()).isEmpty());
+  EXPECT_TRUE(StrokeJson(QVariant(QByteArray::fromHex("00000010") + QByteArray("not zlib"))).isEmpty());
 }
 
 }  // namespace

@@ -360,10 +360,13 @@ TEST_F(DictionaryData, StrokeOrderDataOfCoveredCharactersOnly) {
     int Strokes;  // 0: no data
   } const cases[] = {{"好", 6}, {"龙", 5}, {"𠀀", 0}};
   for (const TCase& c : cases) {
-    const QString data = FDb->Scalar("SELECT data FROM ziStrokes WHERE title = ?", {QString::fromUtf8(c.Char)});
+    // Stored deflated as qCompress writes it.
+    const QByteArray packed = QByteArray::fromHex(
+        FDb->Scalar("SELECT hex(data) FROM ziStrokes WHERE title = ?", {QString::fromUtf8(c.Char)}).toLatin1());
+    const QString data = QString::fromUtf8(qUncompress(packed));
     SCOPED_TRACE(c.Char);
     if (c.Strokes == 0) {
-      EXPECT_TRUE(data.isEmpty());
+      EXPECT_TRUE(packed.isEmpty());
       continue;
     }
     // One SVG path and one median per stroke.

@@ -102,3 +102,44 @@ export function suggestionRows(ranked, { crowded = 100, top = 10 } = {}) {
   }
   return { keyRows: keys, topRows };
 }
+
+// A posting list of ciTitleGram: ascending ids, each written as its difference to the one
+// before (the first as itself) in groups of 7 bits, low group first, the high bit set on
+// every group but a number's last. A common character's list takes under two bytes an id.
+export function encodeIds(ids) {
+  const bytes = [];
+  let prev = 0;
+  for (const id of ids) {
+    if (!Number.isInteger(id) || id <= prev) throw new Error(`ids must ascend: ${id} after ${prev}`);
+    let d = id - prev;
+    prev = id;
+    while (d >= 0x80) {
+      bytes.push((d & 0x7f) | 0x80);
+      d = Math.floor(d / 0x80);
+    }
+    bytes.push(d);
+  }
+  return Buffer.from(bytes);
+}
+
+// Rows [gram, ids] of the word titles' contains-search index: every character and every pair
+// of adjacent characters of a title (ASCII letters in small letters, as LIKE folds them) with
+// the words that hold it. The empty gram lists the largest word id alone, so a reader can
+// tell the index belongs to this word table.
+export function titleGramRows(titles) {
+  const postings = new Map();
+  let maxId = 0;
+  for (const [id, title] of titles) {
+    maxId = Math.max(maxId, id);
+    const chars = [...title.replace(/[A-Z]/g, (c) => c.toLowerCase())];
+    const grams = new Set(chars);
+    for (let i = 0; i + 1 < chars.length; i++) grams.add(chars[i] + chars[i + 1]);
+    for (const g of grams) {
+      if (!postings.has(g)) postings.set(g, []);
+      postings.get(g).push(id);
+    }
+  }
+  const rows = [['', encodeIds([maxId])]];
+  for (const g of [...postings.keys()].sort()) rows.push([g, encodeIds(postings.get(g).sort((a, b) => a - b))]);
+  return rows;
+}

@@ -4,6 +4,7 @@ import { once } from 'node:events';
 
 export function sqlText(value) {
   if (typeof value === 'number') return String(value);
+  if (Buffer.isBuffer(value)) return `X'${value.toString('hex')}'`;
   return `'${String(value).replace(/'/g, "''")}'`;
 }
 

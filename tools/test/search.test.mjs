@@ -1,7 +1,7 @@
 // Table tests of the search box's query tables: readings, ranks and crowded prefixes.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { rankEntries, readingOf, suggestionRows, toneOf } from '../lib/search.mjs';
+import { encodeIds, rankEntries, readingOf, suggestionRows, titleGramRows, toneOf } from '../lib/search.mjs';
 
 test('readingOf gives toneless keys and tone numbers, punctuation left out', () => {
   const cases = [
@@ -40,4 +40,34 @@ test('suggestionRows keeps the most frequent entries of crowded prefixes only', 
   // 银 and y, yi, yin are each the prefix of five keys; nothing longer is crowded.
   assert.deepEqual(topRows, [['y', 0, 1], ['y', 1, 2], ['银', 0, 1], ['银', 1, 2],
     ['yi', 0, 1], ['yi', 1, 2], ['yin', 0, 1], ['yin', 1, 2]]);
+});
+
+test('encodeIds writes ascending ids as differences in 7-bit groups', () => {
+  const cases = [
+    [[1], '01'],
+    [[127], '7f'],
+    [[128], '8001'],
+    [[1, 2, 130], '010180 01'.replace(' ', '')],
+    [[300, 16684], 'ac02 8080 01'.replace(/ /g, '')],
+    [[258509], 'cde30f'],
+    [[], ''],
+  ];
+  for (const [ids, hex] of cases) assert.equal(encodeIds(ids).toString('hex'), hex, ids.join(','));
+  assert.throws(() => encodeIds([2, 2]));
+  assert.throws(() => encodeIds([3, 1]));
+});
+
+test('titleGramRows lists each character and pair of a title under its words', () => {
+  const rows = titleGramRows([[1, '银行'], [2, '行人'], [5, 'X光'], [3, '人人']]);
+  const lists = new Map(rows.map(([g, b]) => [g, [...b]]));
+  // The empty gram holds the largest id alone; each list once, ids as differences.
+  assert.deepEqual(lists.get(''), [5]);
+  assert.deepEqual(lists.get('行'), [1, 1]);
+  assert.deepEqual(lists.get('人'), [2, 1]);
+  assert.deepEqual(lists.get('银行'), [1]);
+  assert.deepEqual(lists.get('人人'), [3]);
+  assert.deepEqual(lists.get('x光'), [5]);
+  assert.equal(lists.has('X光'), false);
+  assert.equal(rows.length, new Set(rows.map(([g]) => g)).size);
+  assert.deepEqual([...lists.keys()].sort(), ['', 'x', 'x光', '人', '人人', '光', '行', '行人', '银', '银行'].sort());
 });
