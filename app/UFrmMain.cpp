@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -43,6 +45,8 @@
 TFrmMain* FrmMain = nullptr;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLookup, "mervolite.lookup", QtWarningMsg)
 
 constexpr int kFormWidth = 842;
 constexpr int kFormHeight = 568;
@@ -537,12 +541,16 @@ void TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
 }
 
 bool TFrmMain::Online(const QString& AUrl) {
+  QElapsedTimer clock;
+  clock.start();
+  bool up = true;
   try {
     FHttp->Get(AUrl);
-    return true;
   } catch (const EMervoliteError&) {
-    return false;  // unreachable or an error status: the caller falls back
+    up = false;  // unreachable or an error status: the caller falls back
   }
+  qCDebug(lcLookup).noquote() << "probe" << (up ? "answered" : "failed") << clock.nsecsElapsed() / 1e6 << "ms";
+  return up;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -691,7 +699,10 @@ bool TFrmMain::eventFilter(QObject* AWatched, QEvent* AEvent) {
 bool TFrmMain::edtsearchKeyDown(int AKey) {
   // Both Enter keys: the keyboard's and the keypad's.
   if (AKey != Qt::Key_Return && AKey != Qt::Key_Enter) return false;
+  QElapsedTimer clock;
+  clock.start();
   btnSearchClick();
+  qCDebug(lcLookup).noquote() << "search handled" << clock.nsecsElapsed() / 1e6 << "ms";
   return true;
 }
 

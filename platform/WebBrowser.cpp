@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -23,6 +24,9 @@
 #include "Theme.h"
 
 namespace {
+
+// Where a lookup's time goes, quiet unless asked for (QT_LOGGING_RULES="mervolite.lookup.debug=true").
+Q_LOGGING_CATEGORY(lcLookup, "mervolite.lookup", QtWarningMsg)
 
 const char kScheme[] = "mvpage";
 const char kHost[] = "page";
@@ -256,6 +260,7 @@ void TWebBrowser::Navigate(const QString& AUrl) {
   ++FRequests;
   FPageTicket = 0;
   FReadyState = kReadyStateLoading;
+  FLoadClock.start();
   load(QUrl(AUrl));
   Q_EMIT loadSettled();  // supersedes a composed page still loading
 }
@@ -268,6 +273,7 @@ quint64 TWebBrowser::ShowPage(const QByteArray& APage) {
   FPageUrl.setHost(QString::fromLatin1(kHost));
   FPageUrl.setPath(QStringLiteral("/%1/%2.html").arg(FKey).arg(ticket));
   FReadyState = kReadyStateLoading;
+  FLoadClock.start();
   load(FPageUrl);
   Q_EMIT loadSettled();
   return ticket;
@@ -304,6 +310,9 @@ bool TWebBrowser::FindPage(const QUrl& AUrl, QByteArray& APage) {
 
 void TWebBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& AInfo) {
   const bool ended = AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+  if (lcLookup().isDebugEnabled() && FLoadClock.isValid())
+    qCDebug(lcLookup).noquote() << objectName() << (ended ? "loaded" : "started") << AInfo.url().toString().left(80)
+                                << FLoadClock.nsecsElapsed() / 1e6 << "ms";
   if (FPageTicket != 0) {
     // Waiting for a composed page: events of the loads it replaced do not count.
     if (!ended || AInfo.url() != FPageUrl) return;

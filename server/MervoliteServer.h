@@ -22,6 +22,8 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <memory>
 
 #include "HttpServer.h"
@@ -38,6 +40,12 @@ struct TMervoliteServerConfig {
   THttpServerOptions Http;
   int MaxAgeSeconds = 3600;          // Cache-Control max-age of cacheable pages
   TContentFactory ContentFactory;    // called once by Start with the base address; may be empty
+  // Gzip for clients that accept it. Off for the in-process server: on loopback compressing
+  // and inflating a page costs more than sending it whole.
+  bool Gzip = true;
+  // Content pages kept as composed, the most recent first (0: none). The program asks for a
+  // page twice in a row (its probe, then its browser); with one kept, it is composed once.
+  int RecentPages = 0;
 };
 
 class TMervoliteServer {
@@ -73,6 +81,7 @@ class TMervoliteServer {
 
  private:
   TServerResponse Route(const TServerRequest& ARequest) const;
+  TServerResponse Content(IServerService& AService, const TServerRequest& ARequest) const;
 
   TMervoliteServerConfig FConfig;
   TLogger FLogger;
@@ -84,4 +93,6 @@ class TMervoliteServer {
   std::atomic<IServerService*> FContentLive{nullptr};  // published once FContent exists
   std::unique_ptr<THttpServer> FHttp;
   QString FBaseUrl;
+  mutable std::mutex FRecentLock;
+  mutable std::list<std::pair<QString, TServerResponse>> FRecent;  // request key, page; newest first
 };
