@@ -23,7 +23,6 @@ TEmbeddedServer::TEmbeddedServer(const QString& AAppDir, TMervoliteServerConfig:
   config.Http.Threads = 2;
   config.Http.ConnectionLimit = 64;
   config.Gzip = false;
-  config.RecentPages = 4;
   config.ContentFactory = AContentFactory ? std::move(AContentFactory)
                                           : [db = config.DatabasePath](const QString& ABase) {
                                               return MakeContentService(db, ABase);

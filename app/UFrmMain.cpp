@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -49,6 +50,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcLookup, "mervolite.lookup", QtWarningMsg)
 
 constexpr int kFormWidth = 842;
+constexpr int kWarmUpDelayMs = 1500;
 constexpr int kFormHeight = 568;
 constexpr char kSkinName[] = "Mervolite.ini";
 
@@ -440,19 +442,19 @@ void TFrmMain::BuildControls() {
     }
   }
 
-  // The three server-only pages: one browser each, filling the page.
-  const std::pair<QWidget*, std::pair<const char*, TWebBrowser**>> serverPages[] = {
-      {ts_wanhuatong, {"wbWanhuatong", &wbWanhuatong}},
-      {ts_tool, {"wbTool", &wbTool}},
-      {ts_kecheng, {"wbkecheng", &wbkecheng}},
-  };
-  for (const auto& [sheet, browser] : serverPages) {
-    auto* column = Column(sheet);
-    *browser.second = new TWebBrowser(sheet);
-    (*browser.second)->setObjectName(QString::fromLatin1(browser.first));
-    column->addWidget(*browser.second);
-  }
+  // The three server-only pages get their browser when first shown (ServerPageBrowser): an
+  // engine page costs memory from its creation on, and many users never open these.
+  for (QWidget* sheet : {ts_wanhuatong, ts_tool, ts_kecheng}) Column(sheet);
   pagectrl->setCurrentWidget(ts_zi);
+}
+
+TWebBrowser* TFrmMain::ServerPageBrowser(TWebBrowser*& ABrowser, QWidget* ASheet, const char* AName) {
+  if (!ABrowser) {
+    ABrowser = new TWebBrowser(ASheet);
+    ABrowser->setObjectName(QString::fromLatin1(AName));
+    ASheet->layout()->addWidget(ABrowser);
+  }
+  return ABrowser;
 }
 
 void TFrmMain::FormCreate() {
@@ -567,6 +569,18 @@ void TFrmMain::FormShow() {
   // The user can type at once.
   edtsearch->setFocus(Qt::OtherFocusReason);
   activateWindow();
+  // Once the window has settled, the word and idiom browsers load their first pages while
+  // hidden, so the first lookup there does not also pay for starting a page. Only from the
+  // program's own server: a configured one hears nothing the user did not ask for.
+  QTimer::singleShot(kWarmUpDelayMs, this, [this] {
+    if (IniOptions.ServerContent().trimmed().isEmpty() && !EmbeddedContentBase().isEmpty()) WarmUpBrowsers();
+  });
+}
+
+void TFrmMain::WarmUpBrowsers() {
+  // A browser that has been given a page already (a search, a tab click) keeps it.
+  if (wbCi->url().isEmpty()) NavigateFirstTime(wbCi, ContentUrl(TContentPage::Whc));
+  if (wbChengyu->url().isEmpty()) NavigateFirstTime(wbChengyu, ContentUrl(TContentPage::Whcy));
 }
 
 void TFrmMain::spdynmcsknfrm1ChangeSkinData() {
@@ -735,17 +749,17 @@ void TFrmMain::btnChengyuClick() {
 
 void TFrmMain::btnWhtClick() {
   pagectrl->setCurrentWidget(ts_wanhuatong);
-  wbWanhuatong->Navigate(ContentUrl(TContentPage::Wh));
+  ServerPageBrowser(wbWanhuatong, ts_wanhuatong, "wbWanhuatong")->Navigate(ContentUrl(TContentPage::Wh));
 }
 
 void TFrmMain::btnSytoolClick() {
   pagectrl->setCurrentWidget(ts_tool);
-  wbTool->Navigate(ContentUrl(TContentPage::Tool));
+  ServerPageBrowser(wbTool, ts_tool, "wbTool")->Navigate(ContentUrl(TContentPage::Tool));
 }
 
 void TFrmMain::btnZxkcClick() {
   pagectrl->setCurrentWidget(ts_kecheng);
-  wbkecheng->Navigate(ContentUrl(TContentPage::Online));
+  ServerPageBrowser(wbkecheng, ts_kecheng, "wbkecheng")->Navigate(ContentUrl(TContentPage::Online));
 }
 
 // ---------------------------------------------------------------------------------------------

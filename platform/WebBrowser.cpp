@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineLoadingInfo>
@@ -207,13 +209,25 @@ void TWebBrowser::InitializeBeforeApplication() {
   sound.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   QWebEngineUrlScheme::registerScheme(sound);
 
+  // Pages are drawn by the processor. Dictionary pages are light: software compositing shows
+  // them faster than OpenGL where that is itself emulated in software (Mesa's llvmpipe: on a
+  // machine without a GPU driver, remote desktops, virtual displays), and it loads no GL
+  // driver (about 40 MB less memory). QT_QUICK_BACKEND in the environment still decides.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
   // The engine's own texts (error pages, context menu) speak the dictionary's language.
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (!flags.contains("--lang=")) {
+  const auto add = [&flags](const QByteArray& AFlag) {
     if (!flags.isEmpty()) flags += ' ';
-    flags += "--lang=zh-CN";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-  }
+    flags += AFlag;
+  };
+  if (!flags.contains("--lang=")) add("--lang=zh-CN");
+  // All pages are the dictionary's own (its server's or composed here): one renderer process
+  // serves every browser of the program instead of one each (about 14 MB apiece).
+  if (!flags.contains("--renderer-process-limit") && !flags.contains("--single-process"))
+    add("--renderer-process-limit=1");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 QString TWebBrowser::PageScheme() { return QString::fromLatin1(kScheme); }

@@ -123,33 +123,9 @@ TServerResponse TMervoliteServer::Route(const TServerRequest& ARequest) const {
   for (const QString& segment : ARequest.Path.split(u'/'))
     if (segment == u'.' || segment == QLatin1String(".."))
       return ChinesePage(400, QStringLiteral("400 请求有误"), QStringLiteral("地址不正确。"));
-  for (IServerService* service : {FData.get(), FUsage.get(), FReleases.get()})
+  for (IServerService* service : {FData.get(), FUsage.get(), FReleases.get(), FContentLive.load()})
     if (service && service->Accepts(ARequest)) return service->Handle(ARequest);
-  if (IServerService* content = FContentLive.load(); content && content->Accepts(ARequest))
-    return Content(*content, ARequest);
   return ChinesePage(404, QStringLiteral("404 页面不存在"), QStringLiteral("没有这个页面。"));
-}
-
-TServerResponse TMervoliteServer::Content(IServerService& AService, const TServerRequest& ARequest) const {
-  if (FConfig.RecentPages <= 0) return AService.Handle(ARequest);
-  // A content page depends on nothing but the method, the path and the parameters in order.
-  QString key = QString::fromLatin1(ARequest.Method) + u' ' + ARequest.Path;
-  for (const auto& [name, value] : ARequest.Query) key += u'\n' + name + u'=' + value;
-  {
-    const std::lock_guard lock(FRecentLock);
-    for (auto it = FRecent.begin(); it != FRecent.end(); ++it)
-      if (it->first == key) {
-        FRecent.splice(FRecent.begin(), FRecent, it);
-        return it->second;
-      }
-  }
-  TServerResponse r = AService.Handle(ARequest);
-  if (r.Status == 200 && r.Cacheable) {
-    const std::lock_guard lock(FRecentLock);
-    FRecent.emplace_front(std::move(key), r);
-    while (FRecent.size() > static_cast<size_t>(FConfig.RecentPages)) FRecent.pop_back();
-  }
-  return r;
 }
 
 TServerResponse TMervoliteServer::Answer(const TServerRequest& ARequest) const {

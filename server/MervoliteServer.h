@@ -22,8 +22,6 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <list>
-#include <mutex>
 #include <memory>
 
 #include "HttpServer.h"
@@ -43,9 +41,6 @@ struct TMervoliteServerConfig {
   // Gzip for clients that accept it. Off for the in-process server: on loopback compressing
   // and inflating a page costs more than sending it whole.
   bool Gzip = true;
-  // Content pages kept as composed, the most recent first (0: none). The program asks for a
-  // page twice in a row (its probe, then its browser); with one kept, it is composed once.
-  int RecentPages = 0;
 };
 
 class TMervoliteServer {
@@ -81,7 +76,6 @@ class TMervoliteServer {
 
  private:
   TServerResponse Route(const TServerRequest& ARequest) const;
-  TServerResponse Content(IServerService& AService, const TServerRequest& ARequest) const;
 
   TMervoliteServerConfig FConfig;
   TLogger FLogger;
@@ -93,6 +87,4 @@ class TMervoliteServer {
   std::atomic<IServerService*> FContentLive{nullptr};  // published once FContent exists
   std::unique_ptr<THttpServer> FHttp;
   QString FBaseUrl;
-  mutable std::mutex FRecentLock;
-  mutable std::list<std::pair<QString, TServerResponse>> FRecent;  // request key, page; newest first
 };

@@ -399,63 +399,26 @@ TEST(THttpServer, RefusesABusyPortAndANonNumericAddress) {
 
 }  // namespace
 
-// The in-process server: pages go out whole, and a page asked for again soon is composed once.
-TEST(TMervoliteServerRecentPages, KeptPagesAreComposedOnceAndNeverCompressed) {
+// The in-process server's setting: pages go out whole whatever the client accepts.
+TEST(TMervoliteServerGzipOff, PagesAreNeverCompressed) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   WriteFile(dir.path() + "/Mervolite.db", "not read by the echo service");
-  TEchoService* echo = nullptr;
   TMervoliteServerConfig config;
   config.DatabasePath = dir.path() + "/Mervolite.db";
   config.Gzip = false;
-  config.RecentPages = 2;
-  config.ContentFactory = [&echo](const QString&) {
-    auto service = std::make_unique<TEchoService>();
-    echo = service.get();
-    return service;
-  };
+  config.ContentFactory = [](const QString&) { return std::make_unique<TEchoService>(); };
   TMervoliteServer server(std::move(config));
   server.Start();
-  const auto get = [&](const QByteArray& ATarget, const QList<QByteArray>& AHeaders = {}) {
-    return RawGet(server.Port(), ATarget, AHeaders);
-  };
-  const QByteArray a = kZi, b = "/index.php?m=content&c=soft&a=zi&q=%E4%BA%86", c = "/index.php?a=ci&q=x";
-  struct TStep {
-    QByteArray Target;
-    int Status;
-    int CallsAfter;
-    const char* Why;
-  };
-  const TStep steps[] = {
-      {a, 200, 1, "composed"},
-      {a, 200, 1, "kept"},
-      {b, 200, 2, "another page"},
-      {a, 200, 2, "still kept"},
-      {c, 200, 3, "a third page pushes out the least recent, b"},
-      {a, 200, 3, "a was used last, kept"},
-      {b, 200, 4, "b composed again"},
-      {"/index.php?a=zi&q=missing", 404, 5, "not found"},
-      {"/index.php?a=zi&q=missing", 404, 6, "a failure is never kept"},
-      {"/index.php?q=%E5%A5%BD&a=zi", 200, 7, "parameters in another order are another request"},
-  };
-  QByteArray firstBody;
-  for (const TStep& s : steps) {
-    const TRawResponse r = get(s.Target, {"Accept-Encoding: gzip"});
-    EXPECT_EQ(r.Status, s.Status) << s.Why;
-    EXPECT_EQ(echo->Calls, s.CallsAfter) << s.Why;
-    EXPECT_FALSE(r.HasHeader("content-encoding")) << s.Why;
-    EXPECT_FALSE(r.HasHeader("vary")) << s.Why;
-    if (s.Status == 200) {
-      EXPECT_EQ(r.Header("content-length").toLongLong(), r.Body.size()) << s.Why;
-    }
-    if (s.Target == a) {
-      if (firstBody.isEmpty()) firstBody = r.Body;
-      EXPECT_EQ(r.Body, firstBody) << s.Why;
-    }
+  const TRawResponse plain = RawGet(server.Port(), kZi);
+  ASSERT_EQ(plain.Status, 200);
+  for (const QByteArray accept : {"gzip", "br, *", "x-gzip"}) {
+    const TRawResponse r = RawGet(server.Port(), kZi, {"Accept-Encoding: " + accept});
+    ASSERT_EQ(r.Status, 200) << accept.toStdString();
+    EXPECT_FALSE(r.HasHeader("content-encoding")) << accept.toStdString();
+    EXPECT_FALSE(r.HasHeader("vary")) << accept.toStdString();
+    EXPECT_EQ(r.Body, plain.Body) << accept.toStdString();
+    EXPECT_EQ(r.Header("etag"), plain.Header("etag"));
   }
-  // The last two pushed a out; composed again, it is kept and still revalidates.
-  const QByteArray etag = get(a).Header("etag");
-  EXPECT_EQ(echo->Calls, 8);
-  EXPECT_EQ(get(a, {"If-None-Match: " + etag}).Status, 304);
-  EXPECT_EQ(echo->Calls, 8);
+  EXPECT_EQ(RawGet(server.Port(), kZi, {"Accept-Encoding: gzip", "If-None-Match: " + plain.Header("etag")}).Status, 304);
 }
