@@ -218,16 +218,11 @@ void TWebBrowser::InitializeBeforeApplication() {
 
   // The engine's own texts (error pages, context menu) speak the dictionary's language.
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  const auto add = [&flags](const QByteArray& AFlag) {
+  if (!flags.contains("--lang=")) {
     if (!flags.isEmpty()) flags += ' ';
-    flags += AFlag;
-  };
-  if (!flags.contains("--lang=")) add("--lang=zh-CN");
-  // All pages are the dictionary's own (its server's or composed here): one renderer process
-  // serves every browser of the program instead of one each (about 14 MB apiece).
-  if (!flags.contains("--renderer-process-limit") && !flags.contains("--single-process"))
-    add("--renderer-process-limit=1");
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    flags += "--lang=zh-CN";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
 }
 
 QString TWebBrowser::PageScheme() { return QString::fromLatin1(kScheme); }
