@@ -22,6 +22,7 @@ TEmbeddedServer::TEmbeddedServer(const QString& AAppDir, TMervoliteServerConfig:
   config.Http.Port = 0;
   config.Http.Threads = 2;
   config.Http.ConnectionLimit = 64;
+  config.Gzip = false;
   config.ContentFactory = AContentFactory ? std::move(AContentFactory)
                                           : [db = config.DatabasePath](const QString& ABase) {
                                               return MakeContentService(db, ABase);

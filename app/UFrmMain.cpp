@@ -8,11 +8,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -44,7 +47,10 @@ TFrmMain* FrmMain = nullptr;
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcLookup, "mervolite.lookup", QtWarningMsg)
+
 constexpr int kFormWidth = 842;
+constexpr int kWarmUpDelayMs = 1500;
 constexpr int kFormHeight = 568;
 constexpr char kSkinName[] = "Mervolite.ini";
 
@@ -436,19 +442,19 @@ void TFrmMain::BuildControls() {
     }
   }
 
-  // The three server-only pages: one browser each, filling the page.
-  const std::pair<QWidget*, std::pair<const char*, TWebBrowser**>> serverPages[] = {
-      {ts_wanhuatong, {"wbWanhuatong", &wbWanhuatong}},
-      {ts_tool, {"wbTool", &wbTool}},
-      {ts_kecheng, {"wbkecheng", &wbkecheng}},
-  };
-  for (const auto& [sheet, browser] : serverPages) {
-    auto* column = Column(sheet);
-    *browser.second = new TWebBrowser(sheet);
-    (*browser.second)->setObjectName(QString::fromLatin1(browser.first));
-    column->addWidget(*browser.second);
-  }
+  // The three server-only pages get their browser when first shown (ServerPageBrowser): an
+  // engine page costs memory from its creation on, and many users never open these.
+  for (QWidget* sheet : {ts_wanhuatong, ts_tool, ts_kecheng}) Column(sheet);
   pagectrl->setCurrentWidget(ts_zi);
+}
+
+TWebBrowser* TFrmMain::ServerPageBrowser(TWebBrowser*& ABrowser, QWidget* ASheet, const char* AName) {
+  if (!ABrowser) {
+    ABrowser = new TWebBrowser(ASheet);
+    ABrowser->setObjectName(QString::fromLatin1(AName));
+    ASheet->layout()->addWidget(ABrowser);
+  }
+  return ABrowser;
 }
 
 void TFrmMain::FormCreate() {
@@ -537,12 +543,16 @@ void TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
 }
 
 bool TFrmMain::Online(const QString& AUrl) {
+  QElapsedTimer clock;
+  clock.start();
+  bool up = true;
   try {
     FHttp->Get(AUrl);
-    return true;
   } catch (const EMervoliteError&) {
-    return false;  // unreachable or an error status: the caller falls back
+    up = false;  // unreachable or an error status: the caller falls back
   }
+  qCDebug(lcLookup).noquote() << "probe" << (up ? "answered" : "failed") << clock.nsecsElapsed() / 1e6 << "ms";
+  return up;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -559,6 +569,18 @@ void TFrmMain::FormShow() {
   // The user can type at once.
   edtsearch->setFocus(Qt::OtherFocusReason);
   activateWindow();
+  // Once the window has settled, the word and idiom browsers load their first pages while
+  // hidden, so the first lookup there does not also pay for starting a page. Only from the
+  // program's own server: a configured one hears nothing the user did not ask for.
+  QTimer::singleShot(kWarmUpDelayMs, this, [this] {
+    if (IniOptions.ServerContent().trimmed().isEmpty() && !EmbeddedContentBase().isEmpty()) WarmUpBrowsers();
+  });
+}
+
+void TFrmMain::WarmUpBrowsers() {
+  // A browser that has been given a page already (a search, a tab click) keeps it.
+  if (wbCi->url().isEmpty()) NavigateFirstTime(wbCi, ContentUrl(TContentPage::Whc));
+  if (wbChengyu->url().isEmpty()) NavigateFirstTime(wbChengyu, ContentUrl(TContentPage::Whcy));
 }
 
 void TFrmMain::spdynmcsknfrm1ChangeSkinData() {
@@ -691,7 +713,10 @@ bool TFrmMain::eventFilter(QObject* AWatched, QEvent* AEvent) {
 bool TFrmMain::edtsearchKeyDown(int AKey) {
   // Both Enter keys: the keyboard's and the keypad's.
   if (AKey != Qt::Key_Return && AKey != Qt::Key_Enter) return false;
+  QElapsedTimer clock;
+  clock.start();
   btnSearchClick();
+  qCDebug(lcLookup).noquote() << "search handled" << clock.nsecsElapsed() / 1e6 << "ms";
   return true;
 }
 
@@ -724,17 +749,17 @@ void TFrmMain::btnChengyuClick() {
 
 void TFrmMain::btnWhtClick() {
   pagectrl->setCurrentWidget(ts_wanhuatong);
-  wbWanhuatong->Navigate(ContentUrl(TContentPage::Wh));
+  ServerPageBrowser(wbWanhuatong, ts_wanhuatong, "wbWanhuatong")->Navigate(ContentUrl(TContentPage::Wh));
 }
 
 void TFrmMain::btnSytoolClick() {
   pagectrl->setCurrentWidget(ts_tool);
-  wbTool->Navigate(ContentUrl(TContentPage::Tool));
+  ServerPageBrowser(wbTool, ts_tool, "wbTool")->Navigate(ContentUrl(TContentPage::Tool));
 }
 
 void TFrmMain::btnZxkcClick() {
   pagectrl->setCurrentWidget(ts_kecheng);
-  wbkecheng->Navigate(ContentUrl(TContentPage::Online));
+  ServerPageBrowser(wbkecheng, ts_kecheng, "wbkecheng")->Navigate(ContentUrl(TContentPage::Online));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -134,7 +134,7 @@ class TFrmMain : public QWidget {
   TWebBrowser* wbzi = nullptr;
   TWebBrowser* wbCi = nullptr;
   TWebBrowser* wbChengyu = nullptr;
-  TWebBrowser* wbWanhuatong = nullptr;
+  TWebBrowser* wbWanhuatong = nullptr;  // these three: null until their page is first shown
   TWebBrowser* wbTool = nullptr;
   TWebBrowser* wbkecheng = nullptr;
 
@@ -143,6 +143,8 @@ class TFrmMain : public QWidget {
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
+  void WarmUpBrowsers();
+  TWebBrowser* ServerPageBrowser(TWebBrowser*& ABrowser, QWidget* ASheet, const char* AName);
   void BuildControls();
   void FormCreate();
   void FormShow();

@@ -4,13 +4,17 @@
 // (Ctrl+A, typed), then Enter is pressed and the next load event of any page is awaited.
 //
 //   node --experimental-websocket cdp_lookups.mjs --port 9301 --words words.txt --count 100 [--offset 0]
+//        [--kind N] [--delay MS]
+// --kind N first moves the focus back to the search-type list, steps it N entries down (up
+// when negative) and comes back (Mervolite: 1 from 字典 to 词典); --delay is xdotool's time between typed
+// characters (several Chinese characters in a row need about 200 ms).
 //
 // Prints one JSON line: {"ms": [latency of each lookup], "missed": n}.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { performance } from 'node:perf_hooks';
 
-const args = { port: 0, words: '', count: 10, offset: 0, timeout: 5000 };
+const args = { port: 0, words: '', count: 10, offset: 0, timeout: 5000, kind: 0, delay: 40 };
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 const words = fs.readFileSync(args.words, 'utf8').split('\n').map((w) => w.trim()).filter(Boolean);
 
@@ -39,12 +43,22 @@ xdo('type', '--delay', '40', words[0]);
 await pause(300);
 xdo('key', '--clearmodifiers', 'ctrl+a', 'BackSpace');
 await pause(300);
+if (Number(args.kind) !== 0) {
+  xdo('key', '--clearmodifiers', 'shift+Tab');
+  await pause(300);
+  for (let i = 0; i < Math.abs(Number(args.kind)); i++) {
+    xdo('key', Number(args.kind) > 0 ? 'Down' : 'Up');
+    await pause(200);
+  }
+  xdo('key', 'Tab');
+  await pause(300);
+}
 const ms = [];
 let missed = 0;
 for (let i = 0; i < Number(args.count); i++) {
   const word = words[(Number(args.offset) + i) % words.length];
   xdo('key', '--clearmodifiers', 'ctrl+a');
-  xdo('type', '--delay', '40', word);
+  xdo('type', '--delay', String(args.delay), word);
   await pause(150); // typing may itself update the page (word lists)
   const loaded = new Promise((resolve) => {
     const timer = setTimeout(() => resolve(null), Number(args.timeout));

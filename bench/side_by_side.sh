@@ -22,8 +22,9 @@ build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
 ROUNDS=${ROUNDS:-5}
 LOOKUPS=${LOOKUPS:-100}
 LONG=${LONG:-1000}
+PHRASES=${PHRASES:-8}   # words and idioms looked up per start (each list once)
 FLOOR_BIN=${FLOOR_BIN:-$build/bench/engine_floor}
-export ROUNDS LOOKUPS LONG FLOOR_BIN
+export ROUNDS LOOKUPS LONG PHRASES FLOOR_BIN
 
 if [ -z "${MV_SBS_INNER:-}" ]; then
   sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
@@ -64,6 +65,8 @@ port=9301
 # Characters looked up, in turn (the search box's default kind is the character).
 printf '%s\n' 好 了 银 行 喜 欢 守 株 待 兔 人 民 大 小 中 国 水 火 山 石 日 月 天 地 学 生 书 字 \
   词 语 说 话 看 见 听 走 跑 飞 马 牛 羊 鱼 鸟 花 草 树 木 风 雨 雪 > "$work/words.txt"
+printf '%s\n' 银行 喜欢 身体 朋友 学习 电脑 音乐 老师 > "$work/ci.txt"
+printf '%s\n' 守株待兔 画蛇添足 一心一意 自相矛盾 亡羊补牢 对牛弹琴 井底之蛙 叶公好龙 > "$work/cy.txt"
 
 ms_now() { local ns; ns=$(date +%s%N); echo $((ns / 1000000)); }
 
@@ -100,8 +103,17 @@ run_program() {
   sleep 3  # settle: first page, idle work
   record "$name" pss_start_kib "$(pss_tree $pid)"
   xdotool windowfocus --sync "$win" 2> /dev/null || true
+  # Words, then idioms (Mervolite: the search type one step down each time, back to 字典 after).
+  local down=1 back=-2
+  [ "$name" = goldendict ] && { down=0; back=0; }
+  out=$(node --experimental-websocket "$here/cdp_lookups.mjs" --port $port --words "$work/ci.txt" \
+    --count "$PHRASES" --kind $down --delay 200 2>> "$work/$name.cdp.log" || echo '{"ms": [], "missed": -1}')
+  echo "{\"prog\": \"$name\", \"what\": \"word_lookups\", \"value\": $out}" >> "$results"
+  out=$(node --experimental-websocket "$here/cdp_lookups.mjs" --port $port --words "$work/cy.txt" \
+    --count "$PHRASES" --kind $down --delay 200 2>> "$work/$name.cdp.log" || echo '{"ms": [], "missed": -1}')
+  echo "{\"prog\": \"$name\", \"what\": \"idiom_lookups\", \"value\": $out}" >> "$results"
   out=$(node --experimental-websocket "$here/cdp_lookups.mjs" --port $port --words "$work/words.txt" \
-    --count "$LOOKUPS" 2> "$work/$name.cdp.log" || echo '{"ms": [], "missed": -1}')
+    --count "$LOOKUPS" --kind $back 2>> "$work/$name.cdp.log" || echo '{"ms": [], "missed": -1}')
   echo "{\"prog\": \"$name\", \"what\": \"lookups\", \"value\": $out}" >> "$results"
   record "$name" pss_after_lookups_kib "$(pss_tree $pid)"
   if [ "$long" = 1 ]; then
@@ -147,7 +159,11 @@ while read -r w; do
   curl -s -G --data-urlencode "m=content" --data-urlencode "c=soft" --data-urlencode "a=zi" \
     --data-urlencode "q=$w" "http://127.0.0.1:8799/index.php" -o "$f" && pages+=("$f")
 done < "$work/words.txt"
-floor=$("$FLOOR_BIN" "$ROUNDS" "http://127.0.0.1:8799/" "${pages[@]}" 2> "$work/floor.log" || echo '{"ms": []}')
+# Twice: as the engine draws by default (OpenGL, emulated by Mesa where there is no GPU
+# driver) and drawing in software as Mervolite does.
+floor=$(env -u QT_QUICK_BACKEND "$FLOOR_BIN" "$ROUNDS" "http://127.0.0.1:8799/" "${pages[@]}" 2> "$work/floor.log" || echo '{"ms": []}')
+echo "{\"prog\": \"floor_gl\", \"what\": \"lookups\", \"value\": $floor}" >> "$results"
+floor=$(QT_QUICK_BACKEND=software "$FLOOR_BIN" "$ROUNDS" "http://127.0.0.1:8799/" "${pages[@]}" 2>> "$work/floor.log" || echo '{"ms": []}')
 echo "{\"prog\": \"floor\", \"what\": \"lookups\", \"value\": $floor}" >> "$results"
 kill $srv 2> /dev/null || true
 

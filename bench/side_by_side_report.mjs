@@ -9,10 +9,12 @@ const median = (a) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 const values = (prog, what) => rows.filter((r) => r.prog === prog && r.what === what).map((r) => r.value);
-const lookups = (prog) => values(prog, 'lookups').flatMap((v) => v.ms);
-const firsts = (prog) => values(prog, 'lookups').filter((v) => v.ms.length).map((v) => v.ms[0]);
-const laters = (prog) => values(prog, 'lookups').flatMap((v) => v.ms.slice(1));
-const missed = (prog) => values(prog, 'lookups').reduce((n, v) => n + Math.max(0, v.missed), 0);
+const lookups = (prog, what = 'lookups') => values(prog, what).flatMap((v) => v.ms);
+const firsts = (prog, what = 'lookups') => values(prog, what).filter((v) => v.ms.length).map((v) => v.ms[0]);
+const laters = (prog, what = 'lookups') => values(prog, what).flatMap((v) => v.ms.slice(1));
+const missed = (prog) =>
+  ['lookups', 'word_lookups', 'idiom_lookups'].reduce(
+    (n, what) => n + values(prog, what).reduce((m, v) => m + Math.max(0, v.missed), 0), 0);
 
 const fmt = (a, unit, scale = 1) => {
   if (!a.length) return '–';
@@ -25,12 +27,16 @@ const progs = ['mervolite_embedded', 'mervolite_local', 'goldendict'];
 const figures = [
   ['Start → main window shown', (p) => values(p, 'start_ms'), 'ms', 1],
   ['Lookup, Enter → page loaded', (p) => lookups(p), 'ms', 1],
-  ['First lookup of a run', (p) => firsts(p), 'ms', 1],
+  ['First word lookup of a start', (p) => firsts(p, 'word_lookups'), 'ms', 1],
+  ['Later word lookups', (p) => laters(p, 'word_lookups'), 'ms', 1],
+  ['First idiom lookup of a start', (p) => firsts(p, 'idiom_lookups'), 'ms', 1],
+  ['Later idiom lookups', (p) => laters(p, 'idiom_lookups'), 'ms', 1],
   ['PSS after start', (p) => values(p, 'pss_start_kib'), 'MB', 1024],
   ['PSS after the first lookups', (p) => values(p, 'pss_after_lookups_kib'), 'MB', 1024],
   ['PSS after the long run', (p) => values(p, 'pss_after_long_kib'), 'MB', 1024],
 ];
-const floor = lookups('floor');
+const floor = lookups('floor');  // drawn in software, as Mervolite draws
+const floorGl = lookups('floor_gl');
 const out = [];
 out.push('| Figure (median, range) | Mervolite embedded | Mervolite local | GoldenDict-ng | Engine floor | embedded / peer | local / peer | embedded / floor | local / floor |');
 out.push('|---|---|---|---|---|---|---|---|---|');
@@ -41,7 +47,11 @@ for (const [name, get, unit, scale] of figures) {
     `${ratio(e, g)} | ${ratio(l, g)} | ${isLookup ? ratio(e, floor) : '–'} | ${isLookup ? ratio(l, floor) : '–'} |`);
 }
 out.push('');
+out.push(`Engine floor drawn with OpenGL (the engine's default): ${fmt(floorGl, 'ms')}; ` +
+  `embedded / that floor ${ratio(lookups(progs[0]), floorGl)}, local / that floor ${ratio(lookups(progs[1]), floorGl)}`);
 for (const p of progs) {
-  out.push(`${p}: first lookup / later median ${ratio(firsts(p), laters(p))}; lookups without a load event: ${missed(p)}`);
+  out.push(`${p}: first word / later words ${ratio(firsts(p, 'word_lookups'), laters(p, 'word_lookups'))}, ` +
+    `first idiom / later idioms ${ratio(firsts(p, 'idiom_lookups'), laters(p, 'idiom_lookups'))}; ` +
+    `lookups without a load event: ${missed(p)}`);
 }
 process.stdout.write(`${out.join('\n')}\n`);

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineLoadingInfo>
@@ -23,6 +26,9 @@
 #include "Theme.h"
 
 namespace {
+
+// Where a lookup's time goes, quiet unless asked for (QT_LOGGING_RULES="mervolite.lookup.debug=true").
+Q_LOGGING_CATEGORY(lcLookup, "mervolite.lookup", QtWarningMsg)
 
 const char kScheme[] = "mvpage";
 const char kHost[] = "page";
@@ -203,6 +209,13 @@ void TWebBrowser::InitializeBeforeApplication() {
   sound.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   QWebEngineUrlScheme::registerScheme(sound);
 
+  // Pages are drawn by the processor. Dictionary pages are light: software compositing shows
+  // them faster than OpenGL where that is itself emulated in software (Mesa's llvmpipe: on a
+  // machine without a GPU driver, remote desktops, virtual displays), and it loads no GL
+  // driver (about 40 MB less memory). QT_QUICK_BACKEND in the environment still decides.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
   // The engine's own texts (error pages, context menu) speak the dictionary's language.
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   if (!flags.contains("--lang=")) {
@@ -256,6 +269,7 @@ void TWebBrowser::Navigate(const QString& AUrl) {
   ++FRequests;
   FPageTicket = 0;
   FReadyState = kReadyStateLoading;
+  FLoadClock.start();
   load(QUrl(AUrl));
   Q_EMIT loadSettled();  // supersedes a composed page still loading
 }
@@ -268,6 +282,7 @@ quint64 TWebBrowser::ShowPage(const QByteArray& APage) {
   FPageUrl.setHost(QString::fromLatin1(kHost));
   FPageUrl.setPath(QStringLiteral("/%1/%2.html").arg(FKey).arg(ticket));
   FReadyState = kReadyStateLoading;
+  FLoadClock.start();
   load(FPageUrl);
   Q_EMIT loadSettled();
   return ticket;
@@ -304,6 +319,9 @@ bool TWebBrowser::FindPage(const QUrl& AUrl, QByteArray& APage) {
 
 void TWebBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& AInfo) {
   const bool ended = AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+  if (lcLookup().isDebugEnabled() && FLoadClock.isValid())
+    qCDebug(lcLookup).noquote() << objectName() << (ended ? "loaded" : "started") << AInfo.url().toString().left(80)
+                                << FLoadClock.nsecsElapsed() / 1e6 << "ms";
   if (FPageTicket != 0) {
     // Waiting for a composed page: events of the loads it replaced do not count.
     if (!ended || AInfo.url() != FPageUrl) return;

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <functional>
 #include <QWebEnginePage>
+#include <QElapsedTimer>
 #include <QWebEngineView>
 
 class QWebEngineNewWindowRequest;
@@ -110,6 +111,7 @@ class TWebBrowser : public QWebEngineView {
   quint64 FRequests = 0;    // Navigate/ShowPage calls so far; a ticket is the count at the call
   quint64 FSettled = 0;     // ticket of the composed page whose load ended last
   quint64 FPageTicket = 0;  // ticket of the composed page being loaded, 0 when none
+  QElapsedTimer FLoadClock;  // since the last Navigate/ShowPage, for the lookup timing log
   int FReadyState = kReadyStateUninitialized;
   int FTag = 0;
   QByteArray FPage;

@@ -5,7 +5,7 @@ SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-declarative-dev
   libqt6opengl6-dev libgl-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3 libpcre2-dev libcurl4-openssl-dev zlib1g-dev
   libsimpleini-dev libsodium-dev libmicrohttpd-dev minisign libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev

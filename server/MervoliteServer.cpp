@@ -147,8 +147,8 @@ TServerResponse TMervoliteServer::Answer(const TServerRequest& ARequest) const {
     etag = '"' + FBuildId.left(8) + '-' + hash.result().toHex().left(16) + '"';
   }
 
-  if (r.Compressible) SetHeader(r, "Vary", "Accept-Encoding");
-  const bool gzip = r.Compressible && r.Body.size() >= kGzipMinimum && AcceptsGzip(ARequest.Header("accept-encoding"));
+  if (FConfig.Gzip && r.Compressible) SetHeader(r, "Vary", "Accept-Encoding");
+  const bool gzip = FConfig.Gzip && r.Compressible && r.Body.size() >= kGzipMinimum && AcceptsGzip(ARequest.Header("accept-encoding"));
   if (!etag.isEmpty() && r.Status == 200) {
     SetHeader(r, "ETag", gzip ? GzipEtag(etag) : etag);
     const QByteArray ifNoneMatch = ARequest.Header("if-none-match");

@@ -38,6 +38,9 @@ struct TMervoliteServerConfig {
   THttpServerOptions Http;
   int MaxAgeSeconds = 3600;          // Cache-Control max-age of cacheable pages
   TContentFactory ContentFactory;    // called once by Start with the base address; may be empty
+  // Gzip for clients that accept it. Off for the in-process server: on loopback compressing
+  // and inflating a page costs more than sending it whole.
+  bool Gzip = true;
 };
 
 class TMervoliteServer {

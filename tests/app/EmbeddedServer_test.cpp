@@ -199,3 +199,56 @@ TEST_F(EmbeddedServerTest, WithoutAnUpdateServerNoReportIsSent) {
 }
 
 }  // namespace
+
+// After start, with nothing clicked, the word and idiom browsers load their start pages from
+// the program's own server; the three server-only tabs have no browser until first shown.
+TEST_F(EmbeddedServerTest, WordAndIdiomBrowsersLoadTheirStartPagesWhileIdleAndServerTabsWaitForAClick) {
+  StartServer();
+  ASSERT_TRUE(FServer);
+  OpenWindow();
+  EXPECT_EQ(WaitForText(FForm->wbCi, QStringLiteral("embedded a=whc")), QStringLiteral("embedded a=whc"));
+  EXPECT_EQ(WaitForText(FForm->wbChengyu, QStringLiteral("embedded a=whcy")), QStringLiteral("embedded a=whcy"));
+  EXPECT_EQ(FForm->pagectrl->currentWidget(), FForm->ts_zi);  // loaded hidden: nothing switched
+  EXPECT_EQ(FForm->wbWanhuatong, nullptr);
+  EXPECT_EQ(FForm->wbTool, nullptr);
+  EXPECT_EQ(FForm->wbkecheng, nullptr);
+
+  // The first click on 词典 shows the page already loaded and asks for nothing new.
+  int whcBefore = 0;
+  {
+    std::lock_guard<std::mutex> guard(FPages->Lock);
+    whcBefore = FPages->Seen.count(QStringLiteral("embedded a=whc"));
+  }
+  EXPECT_EQ(whcBefore, 1);
+  QTest::mouseClick(FForm->btnCi, Qt::LeftButton);
+  EXPECT_EQ(FForm->pagectrl->currentWidget(), FForm->ts_ci);
+  QTest::qWait(300);
+  {
+    std::lock_guard<std::mutex> guard(FPages->Lock);
+    EXPECT_EQ(FPages->Seen.count(QStringLiteral("embedded a=whc")), 1);
+  }
+
+  QTest::mouseClick(FForm->btnWht, Qt::LeftButton);
+  ASSERT_NE(FForm->wbWanhuatong, nullptr);
+  EXPECT_EQ(FForm->wbWanhuatong->parentWidget(), FForm->ts_wanhuatong);
+  EXPECT_EQ(WaitForText(FForm->wbWanhuatong, QStringLiteral("embedded a=wh")), QStringLiteral("embedded a=wh"));
+  TWebBrowser* const first = FForm->wbWanhuatong;
+  QTest::mouseClick(FForm->btnWht, Qt::LeftButton);
+  EXPECT_EQ(FForm->wbWanhuatong, first);  // made once
+}
+
+// A search made before the idle moment keeps its page: the warm-up only fills blank browsers.
+TEST_F(EmbeddedServerTest, AWordSearchedBeforeTheWarmUpKeepsItsPage) {
+  StartServer();
+  ASSERT_TRUE(FServer);
+  OpenWindow();
+  FForm->cbbSearchType->setCurrentIndex(1);
+  FForm->edtsearch->setText(QStringLiteral("银行"));
+  QTest::mouseClick(FForm->btnSearch, Qt::LeftButton);
+  EXPECT_EQ(WaitForText(FForm->wbCi, QStringLiteral("embedded a=ci q=银行")), QStringLiteral("embedded a=ci q=银行"));
+  QTest::qWait(2500);  // past the warm-up
+  EXPECT_EQ(WaitForText(FForm->wbCi, QStringLiteral("embedded a=ci q=银行")), QStringLiteral("embedded a=ci q=银行"));
+  EXPECT_EQ(WaitForText(FForm->wbChengyu, QStringLiteral("embedded a=whcy")), QStringLiteral("embedded a=whcy"));
+  std::lock_guard<std::mutex> guard(FPages->Lock);
+  EXPECT_EQ(FPages->Seen.count(QStringLiteral("embedded a=whc")), 0);
+}

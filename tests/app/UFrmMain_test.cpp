@@ -603,3 +603,13 @@ TEST_F(MainWindowTest, LogoOpensTheContentServerHomePageInTheDesktopBrowser) {
 }  // namespace
 
 #include "UFrmMain_test.moc"
+
+// Warming the word and idiom browsers is for the program's own server only: a configured one
+// hears nothing the user did not ask for, and the browsers stay blank until their tab is shown.
+TEST_F(MainWindowTest, AConfiguredServerGetsNoWarmUpRequests) {
+  QTest::qWait(2500);  // past the moment the program's own server would have been asked
+  EXPECT_EQ(CountAction(FServer, "whc"), 0);
+  EXPECT_EQ(CountAction(FServer, "whcy"), 0);
+  EXPECT_TRUE(FForm->wbCi->url().isEmpty());
+  EXPECT_TRUE(FForm->wbChengyu->url().isEmpty());
+}

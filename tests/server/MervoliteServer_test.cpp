@@ -398,3 +398,27 @@ TEST(THttpServer, RefusesABusyPortAndANonNumericAddress) {
 }
 
 }  // namespace
+
+// The in-process server's setting: pages go out whole whatever the client accepts.
+TEST(TMervoliteServerGzipOff, PagesAreNeverCompressed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WriteFile(dir.path() + "/Mervolite.db", "not read by the echo service");
+  TMervoliteServerConfig config;
+  config.DatabasePath = dir.path() + "/Mervolite.db";
+  config.Gzip = false;
+  config.ContentFactory = [](const QString&) { return std::make_unique<TEchoService>(); };
+  TMervoliteServer server(std::move(config));
+  server.Start();
+  const TRawResponse plain = RawGet(server.Port(), kZi);
+  ASSERT_EQ(plain.Status, 200);
+  for (const QByteArray accept : {"gzip", "br, *", "x-gzip"}) {
+    const TRawResponse r = RawGet(server.Port(), kZi, {"Accept-Encoding: " + accept});
+    ASSERT_EQ(r.Status, 200) << accept.toStdString();
+    EXPECT_FALSE(r.HasHeader("content-encoding")) << accept.toStdString();
+    EXPECT_FALSE(r.HasHeader("vary")) << accept.toStdString();
+    EXPECT_EQ(r.Body, plain.Body) << accept.toStdString();
+    EXPECT_EQ(r.Header("etag"), plain.Header("etag"));
+  }
+  EXPECT_EQ(RawGet(server.Port(), kZi, {"Accept-Encoding: gzip", "If-None-Match: " + plain.Header("etag")}).Status, 304);
+}
