@@ -97,7 +97,12 @@ run_program() {
   QTWEBENGINE_REMOTE_DEBUGGING=$port "$@" > "$work/$name.log" 2>&1 &
   pid=$!
   local win
-  win=$(timeout 60 xdotool search --sync --onlyvisible --class "$class" | head -n 1)
+  # xdotool's own --sync looks only every half second: ask every 20 ms instead.
+  win=
+  while [ -z "$win" ] && [ $(($(ms_now) - t0)) -lt 60000 ]; do
+    win=$(xdotool search --onlyvisible --class "$class" 2> /dev/null | head -n 1 || true)
+    [ -n "$win" ] || sleep 0.02
+  done
   t1=$(ms_now)
   record "$name" start_ms $((t1 - t0))
   sleep 3  # settle: first page, idle work
