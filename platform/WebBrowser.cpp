@@ -213,8 +213,12 @@ void TWebBrowser::InitializeBeforeApplication() {
   // them faster than OpenGL where that is itself emulated in software (Mesa's llvmpipe: on a
   // machine without a GPU driver, remote desktops, virtual displays), and it loads no GL
   // driver (about 40 MB less memory). QT_QUICK_BACKEND in the environment still decides.
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Nothing then draws with OpenGL: without this the X11 platform still loads the GL driver
+    // at start (Mesa's llvmpipe maps about 37 MB and takes a fifth of the start).
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  }
 
   // The engine's own texts (error pages, context menu) speak the dictionary's language.
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
