@@ -3,13 +3,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -47,11 +46,9 @@ TFrmMain* FrmMain = nullptr;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcLookup, "mervolite.lookup", QtWarningMsg)
-
 constexpr int kFormWidth = 842;
-constexpr int kWarmUpDelayMs = 1500;
 constexpr int kFormHeight = 568;
+constexpr int kWarmUpDelayMs = 1500;  // after the window shows, before the hidden browsers load
 constexpr char kSkinName[] = "Mervolite.ini";
 
 QString AppTitle() { return QString::fromUtf16(Mervolite::kAppTitle); }

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -25,10 +24,9 @@
 #include "Speech.h"
 #include "Theme.h"
 
-namespace {
-
-// Where a lookup's time goes, quiet unless asked for (QT_LOGGING_RULES="mervolite.lookup.debug=true").
 Q_LOGGING_CATEGORY(lcLookup, "mervolite.lookup", QtWarningMsg)
+
+namespace {
 
 const char kScheme[] = "mvpage";
 const char kHost[] = "page";

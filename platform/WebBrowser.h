@@ -22,9 +22,14 @@
 #include <QByteArray>
 #include <QUrl>
 #include <functional>
-#include <QWebEnginePage>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+
+// Where a lookup's time goes: the probe, the search, each browser's load. Quiet unless asked
+// for (QT_LOGGING_RULES="mervolite.lookup.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcLookup)
 
 class QWebEngineNewWindowRequest;
 class QWebEngineLoadingInfo;
