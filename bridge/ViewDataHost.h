@@ -12,21 +12,45 @@
 
 class QString;
 class TWebBrowser;
-class TZiFrame;
-class TCiFrame;
-class TChengyuFrame;
 class TShengciBen;
 
 // The three dictionary categories of the main window: character, word, idiom.
 enum class TViewCategory { Zi, Ci, Chengyu };
 
+// What the bridge asks of the page controllers (TZiFrame, TCiFrame, TChengyuFrame implement
+// these), so that it sits below them and they may own its containers.
+class IZiPages {
+ public:
+  virtual ~IZiPages() = default;
+  virtual void AddViewHistory(const QString& AChar) = 0;
+  virtual void AddViewHistory(const QString& AChar, const QString& AMD5) = 0;
+  virtual void ViewXiangxiChar(const QString& AChar) = 0;
+  virtual void ViewKangxiChar(const QString& AChar) = 0;
+  virtual void ViewPinyin(const QString& APinyin) = 0;
+};
+
+class ICiPages {
+ public:
+  virtual ~ICiPages() = default;
+  virtual void AddViewHistory(const QString& AChar) = 0;
+  virtual void ViewXiangxi(const QString& AChar) = 0;
+  virtual void ViewPinyin(const QString& APinyin) = 0;
+};
+
+class IChengyuPages {
+ public:
+  virtual ~IChengyuPages() = default;
+  virtual void AddViewHistory(const QString& AChar) = 0;
+  virtual void ViewPinyin(const QString& APinyin) = 0;
+};
+
 // One window with the three page controllers and their browser(s).
 class IViewWindow {
  public:
   virtual ~IViewWindow() = default;
-  virtual TZiFrame& Zi() = 0;
-  virtual TCiFrame& Ci() = 0;
-  virtual TChengyuFrame& Chengyu() = 0;
+  virtual IZiPages& Zi() = 0;
+  virtual ICiPages& Ci() = 0;
+  virtual IChengyuPages& Chengyu() = 0;
   // The browser that shows pages of `ACategory` (the mini window has one for all three).
   virtual TWebBrowser& Browser(TViewCategory ACategory) = 0;
 };

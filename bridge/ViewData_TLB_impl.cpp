@@ -10,11 +10,8 @@
 #include "Errors.h"
 #include "Dialogs.h"
 #include "Mervolite_TLB.h"
-#include "UChengyuFrame.h"
-#include "UCiFrame.h"
 #include "UMervoliteData.h"
 #include "SystemCtrl.h"
-#include "UZiFrame.h"
 #include "WebBrowser.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include <QString>
 #include <memory>
 
+#include "ViewDataHost.h"
+
 class QListWidget;
 class QWidget;
 class TWebBrowser;
@@ -21,14 +23,14 @@ class TPinyinDAL;
 class TExternalContainer;
 class TChengyuHistory;
 
-class TChengyuFrame {
+class TChengyuFrame : public IChengyuPages {
  public:
   // As TZiFrame: query object, host site, history store loaded from the user database when it
   // exists, history list filled. Does not navigate the browser.
   TChengyuFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb,
                 TSqlConnection& ACon);
   // Frees the history store, the host site, then the query object.
-  ~TChengyuFrame();
+  ~TChengyuFrame() override;
   TChengyuFrame(const TChengyuFrame&) = delete;
   TChengyuFrame& operator=(const TChengyuFrame&) = delete;
 
@@ -39,7 +41,7 @@ class TChengyuFrame {
   const TChengyuHistory& History() const { return *FHistory; }
 
   // Appends a record with Title AChar (ID 0) with no duplicate test, saves and refreshes.
-  void AddViewHistory(const QString& AChar);
+  void AddViewHistory(const QString& AChar) override;
   // Empties the history, its stored table and the list, then compacts the database file.
   void ClearViewHistory();
 
@@ -49,7 +51,7 @@ class TChengyuFrame {
   void ViewJieshi(const QString& AChar);
   void ViewJieshi(const QString& AChar, const QString& ATyped);
   // The syllables sharing APinyin's first letter, then the idioms read APinyin.
-  void ViewPinyin(const QString& APinyin);
+  void ViewPinyin(const QString& APinyin) override;
 
  private:
   QWidget* FPnlChengyu;

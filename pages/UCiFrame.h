@@ -12,6 +12,8 @@
 #include <QString>
 #include <memory>
 
+#include "ViewDataHost.h"
+
 class QListWidget;
 class QWidget;
 class TWebBrowser;
@@ -22,13 +24,13 @@ class TExternalContainer;
 class TCiHistory;
 class TCiDict;
 
-class TCiFrame {
+class TCiFrame : public ICiPages {
  public:
   // As TZiFrame: query object, host site, history store loaded from the user database when it
   // exists, history list filled. Does not navigate the browser.
   TCiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb, TSqlConnection& ACon);
   // Frees the history store, the host site, then the query object.
-  ~TCiFrame();
+  ~TCiFrame() override;
   TCiFrame(const TCiFrame&) = delete;
   TCiFrame& operator=(const TCiFrame&) = delete;
 
@@ -41,7 +43,7 @@ class TCiFrame {
   // Offers AItem to the history: the rule of TZiFrame::AddViewHistory.
   void AddViewHistory(std::unique_ptr<TCiDict> AItem);
   // A record with Title AChar, offered also when AChar is empty.
-  void AddViewHistory(const QString& AChar);
+  void AddViewHistory(const QString& AChar) override;
   // Empties the history, its stored table and the list, then compacts the database file.
   void ClearViewHistory();
 
@@ -50,9 +52,9 @@ class TCiFrame {
   void ViewSearchTitle(const QString& AChar);
   void ViewSearchTitle(const QString& AChar, const QString& ATyped);
   // The detailed page of the word AChar.
-  void ViewXiangxi(const QString& AChar);
+  void ViewXiangxi(const QString& AChar) override;
   // The syllables sharing APinyin's first letter, then the words read APinyin.
-  void ViewPinyin(const QString& APinyin);
+  void ViewPinyin(const QString& APinyin) override;
 
  private:
   std::unique_ptr<TCiDAL> FCiDAL;

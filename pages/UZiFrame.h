@@ -11,6 +11,8 @@
 #include <QString>
 #include <memory>
 
+#include "ViewDataHost.h"
+
 class QListWidget;
 class QWidget;
 class TWebBrowser;
@@ -21,14 +23,14 @@ class TExternalContainer;
 class TZiHistory;
 class TZiDict;
 
-class TZiFrame {
+class TZiFrame : public IZiPages {
  public:
   // Stores the references, creates the query object on ACon, the host site on Awb and the
   // history store, loads the history from the user database (UserDbFileName) when that file
   // exists, and fills AlvHistory from it. Does not navigate the browser.
   TZiFrame(QWidget* APanel, QListWidget* AlvHistory, TWebBrowser* Awb, TSqlConnection& ACon);
   // Frees the history store, the host site, then the query object.
-  ~TZiFrame();
+  ~TZiFrame() override;
   TZiFrame(const TZiFrame&) = delete;
   TZiFrame& operator=(const TZiFrame&) = delete;
 
@@ -45,8 +47,8 @@ class TZiFrame {
   // after an append. A record not appended (or a null one) is freed.
   void AddViewHistory(std::unique_ptr<TZiDict> AItem);
   // A record with Title AChar (and Unicode AMD5); an empty AChar adds nothing.
-  void AddViewHistory(const QString& AChar);
-  void AddViewHistory(const QString& AChar, const QString& AMD5);
+  void AddViewHistory(const QString& AChar) override;
+  void AddViewHistory(const QString& AChar, const QString& AMD5) override;
   // Empties the history, its stored table and the list, then compacts the database file.
   void ClearViewHistory();
 
@@ -55,11 +57,11 @@ class TZiFrame {
   void ViewJibenChar(const QString& AChar);
   void ViewJibenChar(const QString& AChar, const QString& ATyped);
   // The detailed page (详细解释) of AChar.
-  void ViewXiangxiChar(const QString& AChar);
+  void ViewXiangxiChar(const QString& AChar) override;
   // The Kangxi page of AChar: header and tabs, empty body.
-  void ViewKangxiChar(const QString& AChar);
+  void ViewKangxiChar(const QString& AChar) override;
   // The syllables sharing APinyin's first letter, then the characters read APinyin.
-  void ViewPinyin(const QString& APinyin);
+  void ViewPinyin(const QString& APinyin) override;
 
   // Address of a partner site about characters in personal names, reached through the content
   // server's redirect link on character pages. Empty (the default): the content server's own

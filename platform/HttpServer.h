@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "ServerTypes.h"
+#include "HttpTypes.h"
 
 struct THttpServerOptions {
   QString Address = QStringLiteral("127.0.0.1");  // numeric IPv4 or IPv6 address to listen on

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# One command: install what is needed, build, and start Mervolite.
+# One command: install what is needed, build the program (not the tests), and start Mervolite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh mervolite-program
 # Qt WebEngine refuses to run its sandbox as root; only then is it switched off.
 SANDBOX_OFF=""
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; SANDBOX_OFF="QTWEBENGINE_DISABLE_SANDBOX=1 "; fi

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "ServerTypes.h"
+#include "HttpTypes.h"
 
 namespace ContentHtml {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "ServerTypes.h"
+#include "HttpTypes.h"
 
 class TContentDb;
 

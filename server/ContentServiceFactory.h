@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "ServerTypes.h"
+#include "HttpTypes.h"
 
 // The content service on the dictionary `ADbPath`, for a server reached at `ABaseUrl`
 // ("http://host:port", no trailing slash).

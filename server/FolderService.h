@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "ServerTypes.h"
+#include "HttpTypes.h"
 
 struct TFolderServiceOptions {
   QString Prefix;            // path prefix, starting and ending with '/'

@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "HttpServer.h"
-#include "ServerTypes.h"
+#include "HttpTypes.h"
 
 struct TMervoliteServerConfig {
   using TContentFactory = std::function<std::unique_ptr<IServerService>(const QString& ABaseUrl)>;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ServerTypes.h"
+#include "HttpTypes.h"
 
 class TSqlConnection;
 

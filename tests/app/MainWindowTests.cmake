@@ -14,16 +14,16 @@ mervolite_add_test(NAME test_HttpClient
 
 mervolite_add_test(NAME test_ContentUrl
   SOURCES ContentUrl_test.cpp
-  LIBS mv_appcore mv_platform mv_apptestsupport)
+  LIBS mv_core mv_platform mv_apptestsupport)
 
 mervolite_add_test(NAME test_UFrmMain
   SOURCES UFrmMain_test.cpp
-  LIBS mv_appui mv_apptestsupport Qt6::Test
+  LIBS mv_app mv_apptestsupport Qt6::Test
   TIMEOUT 600)
 
 mervolite_add_test(NAME test_UsageReport
   SOURCES UsageReport_test.cpp
-  LIBS mv_appui mv_apptestsupport)
+  LIBS mv_app mv_apptestsupport)
 
 # The mini window on the program's real window set (the fixture of the bridge tests).
 mervolite_add_test(NAME test_UFrmMini
@@ -33,4 +33,4 @@ mervolite_add_test(NAME test_UFrmMini
 
 mervolite_add_test(NAME test_HostileServer
   SOURCES HostileServer_test.cpp
-  LIBS mv_appui mv_apptestsupport)
+  LIBS mv_app mv_apptestsupport)

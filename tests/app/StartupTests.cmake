@@ -6,13 +6,13 @@ target_include_directories(mv_processtestutil PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(mv_processtestutil PUBLIC Qt6::Core)
 
 mervolite_add_test(NAME test_SystemCtrl SOURCES SystemCtrl_test.cpp
-  LIBS mv_appcore mv_processtestutil)
+  LIBS mv_core mv_processtestutil)
 target_compile_definitions(test_SystemCtrl PRIVATE MERVOLITE_PROJECT_VERSION="${PROJECT_VERSION}")
 add_dependencies(test_SystemCtrl mervolite mervolite-testhooks)
 
-mervolite_add_test(NAME test_FileFun SOURCES FileFun_test.cpp LIBS mv_appcore)
+mervolite_add_test(NAME test_FileFun SOURCES FileFun_test.cpp LIBS mv_core)
 
-mervolite_add_test(NAME test_UIni SOURCES UIni_test.cpp LIBS mv_appcore)
+mervolite_add_test(NAME test_UIni SOURCES UIni_test.cpp LIBS mv_core)
 
 # Programs named "mervolite" that others run on this machine must not meet the ones under
 # test: run the test in a PID namespace of its own when unprivileged namespaces work here.
@@ -25,12 +25,12 @@ else()
   set(MERVOLITE_PIDNS_PREFIX "")
 endif()
 mervolite_add_test(NAME test_Startup SOURCES Startup_test.cpp
-  LIBS mv_startup mv_processtestutil
+  LIBS mv_app mv_processtestutil
   PREFIX ${MERVOLITE_PIDNS_PREFIX})
 add_dependencies(test_Startup mervolite mervolite-testhooks)
 
 mervolite_add_test(NAME test_Lookup SOURCES Lookup_test.cpp
-  LIBS mv_startup mv_processtestutil
+  LIBS mv_app mv_processtestutil
   PREFIX ${MERVOLITE_PIDNS_PREFIX})
 add_dependencies(test_Lookup mervolite mervolite-testhooks)
 

@@ -8,7 +8,7 @@ target_link_libraries(mv_servertestsupport PUBLIC Qt6::Core PRIVATE PkgConfig::S
 
 mervolite_add_test(NAME test_MervoliteServer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MervoliteServer_test.cpp
-  LIBS mervolite_server_http mv_servertestsupport)
+  LIBS mv_server mv_servertestsupport)
 
 mervolite_add_test(NAME test_MervoliteServerProcess
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MervoliteServerProcess_test.cpp
