@@ -382,6 +382,30 @@ TEST_F(MervoliteServerTest, ConcurrentRequestsEachGetTheirOwnPage) {
   EXPECT_EQ(UsageRows(), kThreads * ((kEach + 2) / 3));
 }
 
+TEST_F(MervoliteServerTest, ControlCharactersInATargetCannotForgeLogLines) {
+  struct TCase {
+    QByteArray Target;
+    QString Logged;
+  };
+  const TCase cases[] = {
+      {"/esc\x1b[2J\x1b]0;title\x07", "/esc\\x1b[2J\\x1b]0;title\\x07"},
+      {"/cr\rforged", "/cr\\x0dforged"},
+      {"/tab\tx", "/tab\\x09x"},
+      {"/back\\x41", "/back\\x5cx41"},  // a backslash too, so that no escape can be faked
+      {"/c1\xc2\x9b" "31m\x7f", "/c1\\xc2\\x9b31m\\x7f"},
+  };
+  for (const TCase& c : cases)
+    RawRequest(Port, "GET " + c.Target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(Port) + "\r\nConnection: close\r\n\r\n");
+  QThread::msleep(100);  // the log line is written when the answer has gone out
+  const QStringList log = Log();
+  for (const QString& line : log)
+    for (const QChar ch : line)
+      ASSERT_NE(ch.category(), QChar::Other_Control) << "control character in: " << line.toStdString();
+  for (const TCase& c : cases)
+    EXPECT_EQ(log.filter(QStringLiteral(" GET ") + c.Logged).size(), 1) << c.Logged.toStdString() << "\n"
+                                                                         << log.join('\n').toStdString();
+}
+
 TEST(THttpServer, RefusesABusyPortAndANonNumericAddress) {
   THttpServer first([](const TServerRequest&) { return TServerResponse{}; });
   first.Start({});
