@@ -481,9 +481,11 @@ void TFrmMain::FormCreate() {
   con1 = std::make_unique<TSqlConnection>();
   con2 = std::make_unique<TSqlConnection>();
   con3 = std::make_unique<TSqlConnection>();
-  con1->SetDatabase(database);
-  con2->SetDatabase(database);
-  con3->SetDatabase(database);
+  // Lookups only read the dictionary: read-only connections cannot change it.
+  for (TSqlConnection* con : {con1.get(), con2.get(), con3.get()}) {
+    con->SetDatabase(database);
+    con->SetReadOnly(true);
+  }
 
   FZi = std::make_unique<TZiFrame>(pnlzi, lvZiHistory, wbzi, *con1);
   FZi->SetPinyinDAL(FPinyin.get());
