@@ -542,6 +542,12 @@ void TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
 }
 
 bool TFrmMain::Online(const QString& AUrl) {
+  // A server whose pages the browsers would refuse (the default address with no embedded
+  // server running) counts as down, so the page is composed locally instead.
+  if (!IsTrustedPageUrl(QUrl(AUrl))) {
+    qCDebug(lcLookup).noquote() << "probe skipped: not the program's content server";
+    return false;
+  }
   QElapsedTimer clock;
   clock.start();
   bool up = true;
