@@ -23,6 +23,8 @@ TEmbeddedServer::TEmbeddedServer(const QString& AAppDir, TMervoliteServerConfig:
   config.Http.Threads = 2;
   config.Http.ConnectionLimit = 64;
   config.Gzip = false;
+  // The program asks for its pages at http://127.0.0.1:port only; no other name is its own.
+  config.AnswerLocalhost = false;
   config.ContentFactory = AContentFactory ? std::move(AContentFactory)
                                           : [db = config.DatabasePath](const QString& ABase) {
                                               return MakeContentService(db, ABase);

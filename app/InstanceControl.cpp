@@ -209,8 +209,10 @@ void TInstanceServer::ReadRequest(QLocalSocket* ASocket) {
   }
   qCInfo(lcStartup) << "activation request" << QString::fromUtf8(line) << (found ? "found" : "none");
   ASocket->write(found ? kFound : kNone);
+  // Out now, not when the event loop next serves the socket: the lookup below may hold the
+  // loop for as long as a slow server takes, and the asking start waits only a few seconds.
+  ASocket->flush();
   ASocket->disconnectFromServer();
-  // After the answer: a lookup may wait for the network, and the asking start should not.
   if (found && !lookup.isEmpty() && FLookupHandler)
     QTimer::singleShot(0, this, [this, lookup] { FLookupHandler(lookup); });
 }

@@ -59,6 +59,7 @@ QString CheckDictionaryFile(const QString& APath) {
   if (!info.isFile() || !info.isReadable()) return message;
   try {
     TSqlConnection con(APath);
+    con.SetReadOnly(true);
     TSqlQuery query(con);
     query.Open(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE name = 'ziInfo'"));
     if (query.FieldByName(QStringLiteral("n")).AsInteger() == 0) return message;

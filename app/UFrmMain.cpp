@@ -481,9 +481,11 @@ void TFrmMain::FormCreate() {
   con1 = std::make_unique<TSqlConnection>();
   con2 = std::make_unique<TSqlConnection>();
   con3 = std::make_unique<TSqlConnection>();
-  con1->SetDatabase(database);
-  con2->SetDatabase(database);
-  con3->SetDatabase(database);
+  // Lookups only read the dictionary: read-only connections cannot change it.
+  for (TSqlConnection* con : {con1.get(), con2.get(), con3.get()}) {
+    con->SetDatabase(database);
+    con->SetReadOnly(true);
+  }
 
   FZi = std::make_unique<TZiFrame>(pnlzi, lvZiHistory, wbzi, *con1);
   FZi->SetPinyinDAL(FPinyin.get());
@@ -540,6 +542,12 @@ void TFrmMain::SendUsageReport(int AUseCount, int AParentID) {
 }
 
 bool TFrmMain::Online(const QString& AUrl) {
+  // A server whose pages the browsers would refuse (the default address with no embedded
+  // server running) counts as down, so the page is composed locally instead.
+  if (!IsTrustedPageUrl(QUrl(AUrl))) {
+    qCDebug(lcLookup).noquote() << "probe skipped: not the program's content server";
+    return false;
+  }
   QElapsedTimer clock;
   clock.start();
   bool up = true;

@@ -54,7 +54,8 @@ class TFrmMain : public QWidget {
   ~TFrmMain() override;
 
   // True when a GET of AUrl with the probe client completes; false on any failure (no
-  // connection, a timeout, a failed redirect, an HTTP error status). Never throws; blocks.
+  // connection, a timeout, a failed redirect, an HTTP error status), and without asking when
+  // AUrl is not on the trusted content server (IsTrustedPageUrl). Never throws; blocks.
   bool Online(const QString& AUrl);
 
   TPinyinDAL* Pinyin() const { return FPinyin.get(); }

@@ -199,6 +199,7 @@ QString AppTitle() { return QString::fromUtf16(Mervolite::kAppTitle); }
 
 int TFrmShengciBu::ExportTo(const QString& AFileName, TExportFormat AFormat) {
   TSqlConnection content(ContentDbFileName());
+  content.SetReadOnly(true);
   const QList<TShengciRecord> records = ReadShengciRecords(FShengcibu->Con(), content);
   QSaveFile file(AFileName);
   if (!file.open(QIODevice::WriteOnly))
@@ -215,6 +216,7 @@ TFrmShengciBu::TImportCounts TFrmShengciBu::ImportFrom(const QString& AFileName)
     throw EMervoliteError(QStringLiteral("无法读取文件 %1：%2").arg(AFileName, file.errorString()));
   const QList<TShengciRecord> records = ParseShengciCsv(file.readAll());
   TSqlConnection content(ContentDbFileName());
+  content.SetReadOnly(true);
   const TShengciImportResult result = ImportShengciRecords(records, FShengcibu->Con(), content);
   FShengcibu->ShowItems(lv1);
   FitPinyinColumn();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "SqliteDb.h"
@@ -56,7 +57,11 @@ bool IsPathWritable(const QString& APath) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-bool IsPortableLayout() { return IsPathWritable(GetAppDir()); }
+bool IsPortableLayout() {
+  // The marker, not the mode, decides for an installed tree: root may write a 0755 folder.
+  if (QFileInfo::exists(GetAppDir() + QString::fromUtf16(kInstalledMarkerName))) return false;
+  return IsPathWritable(GetAppDir());
+}
 
 QString ContentDbFileName() { return GetAppDir() + kDbFileName; }
 
@@ -79,4 +84,4 @@ void PrepareUserData() {
   for (const char* statement : kUserSchema) con.ExecSql(QString::fromLatin1(statement));
 }
 
-bool CanReplaceProgram() { return IsPathWritable(GetAppExeName()) && IsPathWritable(GetAppDir()); }
+bool CanReplaceProgram() { return IsPortableLayout() && IsPathWritable(GetAppExeName()); }

@@ -1,19 +1,24 @@
 #pragma once
 // Where the program finds its files. Two layouts, chosen by one rule:
-// - portable: the application directory is writable; the dictionary, the user's histories and
-//   vocabulary book (all in Mervolite.db) and set.ini lie beside the executable;
-// - installed: the application directory is not writable (a package under /usr); Mervolite.db
-//   there is only read, the histories and the vocabulary book live in a per-user database under
+// - portable: the application directory is writable and holds no installed marker; the
+//   dictionary, the user's histories and vocabulary book (all in Mervolite.db) and set.ini
+//   lie beside the executable;
+// - installed: the application directory holds the marker file the install rules write, or is
+//   not writable (a package under /usr, where root may write anyway); Mervolite.db there is
+//   only read, the histories and the vocabulary book live in a per-user database under
 //   $XDG_DATA_HOME/mervolite/ and set.ini under $XDG_CONFIG_HOME/mervolite/.
 
 #include <QString>
+
+// The marker file in an installed application directory (written by packaging/CMakeLists.txt).
+inline constexpr char16_t kInstalledMarkerName[] = u"mervolite.installed";
 
 // True when this process may write `APath`: the system grants write access to the effective
 // user and the file's mode carries at least one write bit, so a tree made read-only counts as
 // read-only for root as well.
 bool IsPathWritable(const QString& APath);
 
-// True in the portable layout: the application directory is writable.
+// True in the portable layout: the application directory is writable and not installed.
 bool IsPortableLayout();
 
 // The dictionary content: Mervolite.db in the application directory.
@@ -32,6 +37,6 @@ QString SettingsFileName();
 // created.
 void PrepareUserData();
 
-// True when the program may replace its own file: the program file and the application
-// directory are writable. A program owned by a package manager is updated by that manager.
+// True when the program may replace its own file: the layout is portable and the program file
+// writable. A program owned by a package manager is updated by that manager.
 bool CanReplaceProgram();

@@ -152,7 +152,12 @@ bool IsTrustedPageUrl(const QUrl& AUrl) {
     return !path.isEmpty() && path.startsWith(dir + u'/');
   }
   if (scheme != u"http" && scheme != u"https") return false;
-  const QUrl base(ContentServerBase(), QUrl::TolerantMode);
+  // The server the settings name, or the program's own while it listens. Not the default
+  // address without either: whoever binds that port first would serve the pages.
+  QString trusted = IniOptions.ServerContent().trimmed();
+  if (trusted.isEmpty()) trusted = gEmbeddedBase;
+  if (trusted.isEmpty()) return false;
+  const QUrl base(trusted, QUrl::TolerantMode);
   return base.isValid() && base.scheme().compare(scheme, Qt::CaseInsensitive) == 0 &&
          !base.host().isEmpty() && base.host().compare(AUrl.host(), Qt::CaseInsensitive) == 0 &&
          EffectivePort(base) == EffectivePort(AUrl);

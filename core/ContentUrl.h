@@ -81,8 +81,9 @@ void SetEmbeddedContentBase(const QString& ABase);
 
 // Whether a page at `AUrl` is one of the program's own: a composed page, a file of the
 // application directory, or a page of the content server's origin (scheme, host and port of
-// ContentServerBase(), read at each call). Only such pages may be shown in the dictionary
-// browsers and reach window.external.
+// [Server] Content, else of the embedded server while it runs; read at each call). The
+// default address alone is trusted by nobody: any local user may listen there. Only such
+// pages may be shown in the dictionary browsers and reach window.external.
 class QUrl;
 bool IsTrustedPageUrl(const QUrl& AUrl);
 

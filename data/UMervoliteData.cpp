@@ -342,7 +342,7 @@ std::unique_ptr<TChengyuDictList> TChengyuDAL::TitleIndex(const QString& Astr) {
   return ReadChengyu(FQuery);
 }
 
-TPinyinDAL::TPinyinDAL() : FCon(ContentDbFileName()), FQuery(FCon) {}
+TPinyinDAL::TPinyinDAL() : FCon(ContentDbFileName()), FQuery(FCon) { FCon.SetReadOnly(true); }
 
 std::unique_ptr<TPinyinList> TPinyinDAL::PinyinsIndex(const QString& AChar) {
   // Letter rows come before the syllables, so for a, e, o the first match is the letter.
@@ -373,6 +373,10 @@ bool AttachHistory(TBaseThreadList& AList, TSqlConnection& ACon, const QString& 
   AList.Clear();
   ACon.SetDatabase(AFileName);
   ACon.Open();
+  // The dictionary keeps its journal mode: a write-ahead log needs side files beside it, which
+  // a reader who may not write there cannot make, so a copy made read-only later could no
+  // longer be opened at all.
+  if (QFileInfo(AFileName).canonicalFilePath() == QFileInfo(ContentDbFileName()).canonicalFilePath()) return true;
   // Every lookup saves a history. With a write-ahead log a save stays all-or-nothing without
   // waiting for the disk at each commit (a power cut may lose the last saves, never the file).
   try {

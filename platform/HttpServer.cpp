@@ -51,6 +51,39 @@ MHD_Result CollectHeader(void* ACls, MHD_ValueKind, const char* AKey, const char
   return MHD_YES;
 }
 
+// Client text as one log field: bytes outside printable ASCII, and the backslash itself, as
+// \xHH, so no request can end a log line, move the terminal's cursor or pass for another field.
+QString LogField(const QByteArray& AText) {
+  static const char kHex[] = "0123456789abcdef";
+  QString out;
+  out.reserve(AText.size());
+  for (const char c : AText) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7f && byte != '\\') {
+      out += QLatin1Char(c);
+    } else {
+      out += QStringLiteral("\\x");
+      out += QLatin1Char(kHex[byte >> 4]);
+      out += QLatin1Char(kHex[byte & 0xf]);
+    }
+  }
+  return out;
+}
+
+// A message for the log (the HTTP library's, a handler's error) on one line: its control
+// characters written as \xHH or \uHHHH.
+QString LogText(const QString& AText) {
+  QString out;
+  for (const QChar c : AText) {
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      out += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                 : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  return out;
+}
+
 TServerResponse PlainError(int AStatus, const char* AText) {
   TServerResponse r;
   r.Status = AStatus;
@@ -91,9 +124,10 @@ struct THttpServer::TImpl {
     QString status = exchange->Status ? QString::number(exchange->Status) : QStringLiteral("refused");
     if (exchange->Status && ACode != MHD_REQUEST_TERMINATED_COMPLETED_OK) status += QStringLiteral("(aborted)");
     // Joined, not arg()-ed: a target holds '%' sequences of its own.
-    const QString method = QString::fromLatin1(exchange->Method.isEmpty() ? QByteArray("-") : exchange->Method);
+    const QString method = exchange->Method.isEmpty() ? QStringLiteral("-") : LogField(exchange->Method);
+    const QString target = exchange->Target.isEmpty() ? QStringLiteral("-") : LogField(exchange->Target);
     self->Log(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' ' + exchange->Client + u' ' + method +
-              u' ' + QString::fromLatin1(exchange->Target) + u' ' + status + u' ' +
+              u' ' + target + u' ' + status + u' ' +
               QString::number(exchange->Bytes) + u' ' + QString::number(exchange->Clock.elapsed()) + QStringLiteral("ms"));
     delete exchange;
   }
@@ -101,7 +135,7 @@ struct THttpServer::TImpl {
   static void OnError(void* ACls, const char* AFormat, va_list AArgs) {
     char text[512];
     vsnprintf(text, sizeof text, AFormat, AArgs);
-    static_cast<TImpl*>(ACls)->Log(QStringLiteral("http: ") + QString::fromLocal8Bit(text).trimmed());
+    static_cast<TImpl*>(ACls)->Log(QStringLiteral("http: ") + LogText(QString::fromLocal8Bit(text).trimmed()));
   }
 
   static MHD_Result OnRequest(void* ACls, MHD_Connection* AConnection, const char*, const char* AMethod,
@@ -154,8 +188,8 @@ struct THttpServer::TImpl {
     try {
       return Handler(request);
     } catch (const std::exception& e) {
-      Log(QStringLiteral("handler failed on ") + QString::fromLatin1(AExchange.Target) + QStringLiteral(": ") +
-          QString::fromUtf8(e.what()));
+      Log(QStringLiteral("handler failed on ") + LogField(AExchange.Target) + QStringLiteral(": ") +
+          LogText(QString::fromUtf8(e.what())));
       return PlainError(500, "500 Internal Server Error\n");
     }
   }

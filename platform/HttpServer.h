@@ -4,7 +4,8 @@
 // It answers GET and HEAD only (405 otherwise), hands each request to one handler as a
 // TServerRequest (path and query percent-decoded, the query as UTF-8) and sends the handler's
 // TServerResponse as it stands, with its Content-Length (a HEAD gets the headers only). Every
-// request ends in one log line: time, client, method, target, status, body bytes, milliseconds.
+// request ends in one log line: time, client, method, target, status, body bytes, milliseconds;
+// method and target as sent, with bytes outside printable ASCII (and '\') written \xHH.
 //
 //   THttpServer server([](const TServerRequest& r) { ... return response; }, log);
 //   server.Start({.Address = "127.0.0.1", .Port = 0});   // 0: the system picks the port

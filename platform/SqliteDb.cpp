@@ -142,7 +142,8 @@ void TSqlConnection::Open() {
   sqlite3* db = nullptr;
   // Never creates a file: an empty database in place of a missing one would only fail later
   // with "no such table", and be there at the next start too.
-  const int flags = SQLITE_OPEN_READWRITE | (FCreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+  const int flags = FReadOnly ? SQLITE_OPEN_READONLY
+                              : SQLITE_OPEN_READWRITE | (FCreateIfMissing ? SQLITE_OPEN_CREATE : 0);
   const int rc = sqlite3_open_v2(FDatabase.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));

@@ -41,6 +41,10 @@ class TSqlConnection {
   // For a database the program owns and sets up itself (the server's usage log): Open()
   // creates the file when it is missing.
   void SetCreateIfMissing(bool ACreate) { FCreateIfMissing = ACreate; }
+  // For a database only looked things up in (the dictionary): Open() opens it read-only, so
+  // no statement on this connection can change the file, its journal mode included. Takes
+  // effect at the next Open().
+  void SetReadOnly(bool AReadOnly) { FReadOnly = AReadOnly; }
 
   // Runs statements without parameters or result (for example "vacuum;"), opening the
   // connection first. Throws EDatabaseError.
@@ -53,6 +57,7 @@ class TSqlConnection {
   QString FDatabase;
   sqlite3* FHandle = nullptr;
   bool FCreateIfMissing = false;
+  bool FReadOnly = false;
 };
 
 // Scope guard for a transaction: BEGIN on construction (opening the connection first),

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "Errors.h"
 #include "FolderService.h"
@@ -29,6 +30,45 @@ void SetHeader(TServerResponse& AResponse, const QByteArray& AName, const QByteA
       return;
     }
   AResponse.Headers.append(qMakePair(AName, AValue));
+}
+
+// The port a Host header without one means: the default of the scheme the client used, which
+// the server cannot see; either default will do.
+bool IsDefaultPort(int APort) { return APort == 80 || APort == 443; }
+
+// Splits a Host header value ("name", "name:port", "[v6]", "[v6]:port") into the lower-case
+// host (without a final dot) and the port (-1 when absent). False when it is malformed.
+bool SplitHostHeader(const QByteArray& AValue, QString& AHost, int& APort) {
+  const QByteArray value = AValue.trimmed();
+  QByteArray host;
+  QByteArray port;
+  if (value.startsWith('[')) {
+    const qsizetype end = value.indexOf(']');
+    if (end < 0) return false;
+    host = value.mid(1, end - 1);
+    if (!host.contains(':')) return false;  // brackets hold IPv6 addresses only
+    const QByteArray rest = value.mid(end + 1);
+    if (!rest.isEmpty()) {
+      if (!rest.startsWith(':')) return false;
+      port = rest.mid(1);
+    }
+  } else {
+    const qsizetype colon = value.indexOf(':');
+    host = colon >= 0 ? value.left(colon) : value;
+    if (colon >= 0) port = value.mid(colon + 1);
+  }
+  if (host.endsWith('.')) host.chop(1);
+  if (host.isEmpty()) return false;
+  APort = -1;
+  if (!port.isEmpty() || value.endsWith(':')) {
+    if (port.isEmpty() || port.size() > 5) return false;
+    for (const char c : port)
+      if (c < '0' || c > '9') return false;
+    APort = port.toInt();
+    if (APort < 1 || APort > 65535) return false;
+  }
+  AHost = QString::fromLatin1(host).toLower();
+  return true;
 }
 
 TServerResponse ChinesePage(int AStatus, const QString& ATitle, const QString& AText) {
@@ -85,13 +125,22 @@ void TMervoliteServer::Start() {
     FReleases = std::make_unique<TFolderService>(
         TFolderServiceOptions{kReleasePrefix, FConfig.ReleasesDir, "no-cache", false, false});
   }
-  if (!FConfig.UsageDbPath.isEmpty()) FUsage = std::make_unique<TUsageLogService>(FConfig.UsageDbPath);
+  if (!FConfig.UsageDbPath.isEmpty()) {
+    TUsageLimit limit;
+    limit.PerMinute = FConfig.UsageReportsPerMinute;
+    FUsage = std::make_unique<TUsageLogService>(FConfig.UsageDbPath, std::move(limit));
+  }
 
   auto http = std::make_unique<THttpServer>([this](const TServerRequest& r) { return Answer(r); }, FLogger);
   http->Start(FConfig.Http);
   FHttp = std::move(http);
   FBaseUrl = FConfig.BaseUrl.isEmpty() ? FHttp->BaseUrl() : FConfig.BaseUrl;
   while (FBaseUrl.endsWith(u'/')) FBaseUrl.chop(1);
+  FHosts = {{FConfig.Http.Address.toLower(), FHttp->Port()}};
+  if (FConfig.AnswerLocalhost) FHosts.append({QStringLiteral("localhost"), FHttp->Port()});
+  const QUrl base(FBaseUrl);
+  if (!FConfig.BaseUrl.isEmpty() && !base.host().isEmpty())
+    FHosts.append({base.host().toLower(), base.port(base.scheme().toLower() == u"https" ? 443 : 80)});
   if (FConfig.ContentFactory) {
     try {
       FContent = FConfig.ContentFactory(FBaseUrl);
@@ -118,7 +167,26 @@ QString TMervoliteServer::BoundUrl() const { return FHttp ? FHttp->BaseUrl() : Q
 
 int TMervoliteServer::Port() const { return FHttp ? FHttp->Port() : 0; }
 
+bool TMervoliteServer::NamesThisServer(const QByteArray& AHost) const {
+  QString host;
+  int port = -1;
+  if (!SplitHostHeader(AHost, host, port)) return false;
+  for (const auto& [name, namePort] : FHosts)
+    if (host == name && (port == namePort || (port < 0 && IsDefaultPort(namePort)))) return true;
+  return false;
+}
+
 TServerResponse TMervoliteServer::Route(const TServerRequest& ARequest) const {
+  // Only requests for this server's names: a page of another site whose name was made to
+  // resolve here (DNS rebinding) reads nothing and reports nothing.
+  const QByteArray host = ARequest.Header("host");
+  if (!NamesThisServer(host)) {
+    TServerResponse r = host.trimmed().isEmpty()
+                            ? ChinesePage(400, QStringLiteral("400 请求有误"), QStringLiteral("请求没有指明服务器。"))
+                            : ChinesePage(421, QStringLiteral("421 不是本服务器"), QStringLiteral("这个服务器不提供该地址。"));
+    r.Cacheable = false;
+    return r;
+  }
   // Path segments "." and ".." never name anything here.
   for (const QString& segment : ARequest.Path.split(u'/'))
     if (segment == u'.' || segment == QLatin1String(".."))

@@ -7,7 +7,9 @@
 // request), 304 for a matching If-None-Match, Cache-Control (public with max-age for pages,
 // no-store for reports), gzip for compressible bodies when the client accepts it (never for
 // release files: the update download counts a compressed body as incomplete), and a Chinese 404
-// page for paths that no service answers.
+// page for paths that no service answers. A request must name the server in its Host header
+// (the listen address, localhost, the base address's host; with the port they use): a page of
+// another site whose name resolves here (DNS rebinding) gets 421, a request without a name 400.
 //
 //   TMervoliteServerConfig config;
 //   config.DatabasePath = dir + "Mervolite.db";
@@ -19,6 +21,8 @@
 // Thread-safe once started: requests are answered on the HTTP layer's worker threads.
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -41,6 +45,11 @@ struct TMervoliteServerConfig {
   // Gzip for clients that accept it. Off for the in-process server: on loopback compressing
   // and inflating a page costs more than sending it whole.
   bool Gzip = true;
+  // Whether a request may name the server "localhost" besides its listen address and the base
+  // address's host. The in-process server answers its own "127.0.0.1:port" only.
+  bool AnswerLocalhost = true;
+  // Usage reports taken per client address (IPv6: per /64) and minute; 0: no limit.
+  int UsageReportsPerMinute = 10;
 };
 
 class TMervoliteServer {
@@ -76,6 +85,8 @@ class TMervoliteServer {
 
  private:
   TServerResponse Route(const TServerRequest& ARequest) const;
+  // True when the Host header value `AHost` is one of the names in FHosts.
+  bool NamesThisServer(const QByteArray& AHost) const;
 
   TMervoliteServerConfig FConfig;
   TLogger FLogger;
@@ -87,4 +98,5 @@ class TMervoliteServer {
   std::atomic<IServerService*> FContentLive{nullptr};  // published once FContent exists
   std::unique_ptr<THttpServer> FHttp;
   QString FBaseUrl;
+  QList<QPair<QString, int>> FHosts;  // the names a request may use: lower-case host, port
 };

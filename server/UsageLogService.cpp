@@ -1,5 +1,8 @@
 #include "UsageLogService.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -19,6 +22,16 @@ bool ParseInt32(const QString& AText, int& AValue) {
   return true;
 }
 
+// Whom a limit counts: an IPv4 address as it is, an IPv6 address by its first 64 bits (an
+// IPv4-mapped one as the IPv4 address).
+QString ClientKey(const QString& AAddress) {
+  in6_addr v6{};
+  const QByteArray text = AAddress.toLatin1();
+  if (inet_pton(AF_INET6, text.constData(), &v6) != 1) return AAddress;
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) return AAddress.mid(AAddress.lastIndexOf(u':') + 1);
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(v6.s6_addr), 8).toHex()) + QStringLiteral("::/64");
+}
+
 TServerResponse Answer(int AStatus, const QByteArray& ABody) {
   TServerResponse r;
   r.Status = AStatus;
@@ -31,7 +44,9 @@ TServerResponse Answer(int AStatus, const QByteArray& ABody) {
 
 }  // namespace
 
-TUsageLogService::TUsageLogService(const QString& AUsageDb) : FCon(std::make_unique<TSqlConnection>(AUsageDb)) {
+TUsageLogService::TUsageLogService(const QString& AUsageDb, TUsageLimit ALimit)
+    : FCon(std::make_unique<TSqlConnection>(AUsageDb)), FLimit(std::move(ALimit)) {
+  if (!FLimit.NowMs) FLimit.NowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
   FCon->SetCreateIfMissing(true);  // the server's own file, made on first start
   TSqlQuery q(*FCon);
   q.Open(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -58,8 +73,30 @@ TServerResponse TUsageLogService::Handle(const TServerRequest& ARequest) {
   // A HEAD asks about the answer; it is no report.
   if (ARequest.Method == "HEAD") return Answer(200, "ok");
   std::lock_guard<std::mutex> guard(FLock);
+  if (!TakeReport(ClientKey(ARequest.ClientAddress))) {
+    TServerResponse r = Answer(429, "too many reports\n");
+    r.Headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("60")));
+    return r;
+  }
   TSqlQuery q(*FCon);
   q.ExecSql(QStringLiteral("INSERT INTO LoginLog (time, client, type, login_count, parent_id) VALUES (?, ?, ?, ?, ?)"),
             {QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), ARequest.ClientAddress, type, count, parent});
   return Answer(200, "ok");
+}
+
+bool TUsageLogService::TakeReport(const QString& AClient) {
+  if (FLimit.PerMinute <= 0) return true;
+  const qint64 minute = FLimit.NowMs() / 60000;
+  if (minute != FMinute) {
+    FMinute = minute;
+    FCounts.clear();
+  }
+  auto it = FCounts.find(AClient);
+  if (it == FCounts.end()) {
+    if (FCounts.size() >= FLimit.MaxClients) return false;
+    it = FCounts.insert(AClient, 0);
+  }
+  if (it.value() >= FLimit.PerMinute) return false;
+  ++it.value();
+  return true;
 }

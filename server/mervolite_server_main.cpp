@@ -1,7 +1,8 @@
 // mervolite-server: the dictionary's content and update server for whoever hosts it.
 //
 //   mervolite-server --db Mervolite.db [--listen 127.0.0.1:8770] [--releases DIR]
-//                    [--usage-db FILE] [--data-dir DIR] [--base-url URL] [--threads N]
+//                    [--usage-db FILE] [--usage-limit N] [--data-dir DIR] [--base-url URL]
+//                    [--threads N]
 //
 // Prints the bound address on its first line, then one line per request. SIGINT or SIGTERM
 // end it cleanly: no new connections, running requests finish, the usage file is closed.
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
                                     QStringLiteral("dir"));
   const QCommandLineOption usage(QStringLiteral("usage-db"), QStringLiteral("SQLite file for usage reports."),
                                  QStringLiteral("file"));
+  const QCommandLineOption usageLimit(QStringLiteral("usage-limit"),
+                                      QStringLiteral("Usage reports taken per client address and minute (default 10; 0: no limit)."),
+                                      QStringLiteral("n"), QStringLiteral("10"));
   const QCommandLineOption data(QStringLiteral("data-dir"),
                                 QStringLiteral("Data folder served under /Data/ (default: Data beside the database)."),
                                 QStringLiteral("dir"));
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
                                 QStringLiteral("url"));
   const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Worker threads (default 4)."),
                                    QStringLiteral("n"), QStringLiteral("4"));
-  parser.addOptions({db, listen, releases, usage, data, base, threads});
+  parser.addOptions({db, listen, releases, usage, usageLimit, data, base, threads});
   parser.process(app);
 
   if (!parser.isSet(db)) {
@@ -88,6 +92,12 @@ int main(int argc, char** argv) {
   config.ReleasesDir = parser.value(releases);
   config.UsageDbPath = parser.value(usage);
   config.BaseUrl = parser.value(base);
+  bool limitOk = false;
+  config.UsageReportsPerMinute = parser.value(usageLimit).toInt(&limitOk);
+  if (!limitOk || config.UsageReportsPerMinute < 0) {
+    std::fprintf(stderr, "mervolite-server: bad --usage-limit value: %s\n", qPrintable(parser.value(usageLimit)));
+    return 2;
+  }
   if (!SplitListen(parser.value(listen), config.Http.Address, config.Http.Port)) {
     std::fprintf(stderr, "mervolite-server: bad --listen value: %s\n", qPrintable(parser.value(listen)));
     return 2;

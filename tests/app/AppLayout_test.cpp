@@ -13,6 +13,7 @@
 #include <map>
 
 #include "AppLayout.h"
+#include "Errors.h"
 #include "SqliteDb.h"
 #include "SystemCtrl.h"
 #include "TestAppDir.h"
@@ -39,6 +40,14 @@ QStringList Columns(const QString& ADb, const QString& ATable) {
   QStringList names;
   for (; !q.Eof(); q.Next()) names << q.FieldByName(QStringLiteral("name")).AsString();
   return names;
+}
+
+QString JournalMode(const QString& ADb) {
+  TSqlConnection con(ADb);
+  con.SetReadOnly(true);
+  TSqlQuery q(con);
+  q.Open(QStringLiteral("PRAGMA journal_mode"));
+  return q.FieldByName(QStringLiteral("journal_mode")).AsString();
 }
 
 int RowCount(const QString& ADb, const QString& ATable) {
@@ -180,6 +189,81 @@ TEST_F(AppLayoutTest, InstalledHistoryAndVocabularyLiveInTheUserDatabaseOnly) {
   EXPECT_EQ(book.Items(0)->Title(), QStringLiteral("好"));
   EXPECT_EQ(Snapshot(FAppDir.Path()), before);
   EXPECT_EQ(RowCount(FContentDb, QStringLiteral("ShengCiBen")), 0);
+}
+
+// An installed tree as a package leaves it: folder 0755 and dictionary 0644, owned by whoever
+// runs this test. Root may write there (and a user who installed into a prefix of their own
+// may too), yet the marker makes it installed: nothing in it changes.
+TEST_F(AppLayoutTest, TheInstalledMarkerKeepsTheTreeUnwrittenForUsersWhoMayWriteIt) {
+  WriteFile(FAppDir.File(QString::fromUtf16(kInstalledMarkerName)), "installed\n");
+  ASSERT_TRUE(IsPathWritable(FAppDir.Path()));
+  ASSERT_TRUE(IsPathWritable(FContentDb));
+  EXPECT_FALSE(IsPortableLayout());
+  EXPECT_EQ(UserDbFileName(), UserDb());
+  EXPECT_EQ(SettingsFileName(), ConfigHome() + QStringLiteral("/mervolite/set.ini"));
+  EXPECT_FALSE(CanReplaceProgram());
+
+  const auto before = Snapshot(FAppDir.Path());
+  PrepareUserData();
+  {
+    TZiHistory history;
+    history.LoadFromFile(UserDbFileName());
+    auto zi = std::make_unique<TZiDict>();
+    zi->SetID(1);
+    zi->SetTitle(QStringLiteral("好"));
+    history.Add(std::move(zi));
+    history.SaveFile();
+    TShengciBen book;
+    auto item = std::make_unique<TShengciItem>();
+    item->SetID(1);
+    item->SetTitle(QStringLiteral("好"));
+    item->SetItemType(1);
+    EXPECT_EQ(book.Add(item), 0);
+  }
+  EXPECT_EQ(RowCount(UserDb(), QStringLiteral("ZiHistory")), 1);
+  EXPECT_EQ(Snapshot(FAppDir.Path()), before);
+  EXPECT_EQ(JournalMode(FContentDb), QStringLiteral("delete"));
+}
+
+// The dictionary keeps its journal mode whoever writes what: in the portable layout the
+// histories are saved into it (they live there) without switching it to a write-ahead log,
+// whose side files a reader who may not write beside it could not make.
+TEST_F(AppLayoutTest, HistoriesSavedIntoThePortableDictionaryLeaveItsJournalMode) {
+  ASSERT_TRUE(IsPortableLayout());
+  TZiHistory history;
+  history.LoadFromFile(UserDbFileName());
+  auto zi = std::make_unique<TZiDict>();
+  zi->SetID(2);
+  zi->SetTitle(QStringLiteral("了"));
+  history.Add(std::move(zi));
+  history.SaveFile();
+  EXPECT_EQ(RowCount(FContentDb, QStringLiteral("ZiHistory")), 2);
+  EXPECT_EQ(JournalMode(FContentDb), QStringLiteral("delete"));
+  EXPECT_FALSE(QFileInfo::exists(FContentDb + QStringLiteral("-wal")));
+}
+
+// A lookup connection is opened read-only: nothing sent over it changes the file.
+TEST_F(AppLayoutTest, ALookupConnectionCannotChangeTheDictionary) {
+  const QByteArray before = ReadAll(FContentDb);
+  const char* statements[] = {
+      "PRAGMA journal_mode = WAL",
+      "INSERT INTO ZiHistory VALUES (1, 8, '坏', '', '')",
+      "CREATE TABLE Planted (x)",
+      "PRAGMA user_version = 7",
+  };
+  for (const char* statement : statements) {
+    TSqlConnection con(FContentDb);
+    con.SetReadOnly(true);
+    try {
+      con.ExecSql(QString::fromUtf8(statement));
+    } catch (const EDatabaseError&) {
+      // Refused, as it should be; the file below tells.
+    }
+    con.Close();
+    EXPECT_TRUE(ReadAll(FContentDb) == before) << statement;
+    EXPECT_EQ(JournalMode(FContentDb), QStringLiteral("delete")) << statement;
+  }
+  EXPECT_EQ(RowCount(FContentDb, QStringLiteral("ZiHistory")), 1);
 }
 
 }  // namespace

@@ -163,6 +163,25 @@ TEST_F(EmbeddedServerTest, StopsWithTheObjectAndLeavesNoAddressBehind) {
   EXPECT_THROW(client.Get(base + "/index.php?m=content&c=soft&a=welcome"), EMervoliteError);
 }
 
+// No server of its own runs (it did not start) and set.ini names none: a server on the default
+// address may be anybody's, so the probe does not ask it and the page is composed locally.
+TEST_F(EmbeddedServerTest, WithoutItsOwnServerTheProgramAsksNoOtherOneItWasNotToldOf) {
+  OpenWindow();
+  ASSERT_EQ(EmbeddedContentBase(), QString());
+  TLoopbackServer stranger;  // answers anything, as a server on the default address would
+  EXPECT_FALSE(FForm->Online(stranger.Base() + "/index.php?m=content&c=soft&a=zi&q=%E5%A5%BD"));
+  EXPECT_TRUE(stranger.Requests().empty()) << stranger.Targets().join(' ').toStdString();
+  // Named in the settings, the same server is asked.
+  IniOptions.SetServerContent(stranger.Base());
+  EXPECT_TRUE(FForm->Online(stranger.Base() + "/index.php?m=content&c=soft&a=zi&q=%E5%A5%BD"));
+  EXPECT_EQ(stranger.Requests().size(), 1u);
+  IniOptions.SetServerContent(QString());
+  FForm->cbbSearchType->setCurrentIndex(0);
+  FForm->edtsearch->setText(QStringLiteral("好"));
+  QTest::mouseClick(FForm->btnSearch, Qt::LeftButton);
+  EXPECT_TRUE(FForm->wbzi->LastPage().contains("fixture-zi-jiben"));
+}
+
 TEST_F(EmbeddedServerTest, ANamedContentServerIsUsedEvenWhenDead) {
   const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(UnusedLoopbackPort());
   WriteFile(FDir.File("set.ini"), SettingsText(dead, QString()).toUtf8());

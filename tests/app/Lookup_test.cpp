@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+#include <chrono>
+#include <thread>
 
 #include "InstanceControl.h"
 #include "LookupRequest.h"
+#include "LoopbackServer.h"
 #include "ProcessTestUtil.h"
 #include "TestAppDir.h"
 
@@ -202,6 +205,49 @@ TEST_F(LookupProcessTest, ALookupGoesToTheRunningProgramAndStartsNoSecondWindow)
   // One program, the first, still runs; the second start made no window of its own.
   EXPECT_FALSE(secondLog.contains("lookup shown"));
   EXPECT_EQ(PidsRunning(FProgram), QList<qint64>{first.processId()});
+  first.kill();
+  first.waitForFinished(10000);
+}
+
+// The running program's content server is slow: its probe for the word takes longer than a
+// second start waits for an answer. The second start hears "found" at once all the same, and
+// the lookup runs after.
+TEST_F(LookupProcessTest, ASecondStartIsAnsweredBeforeASlowLookupRuns) {
+  TLoopbackServer slow;
+  slow.SetHandler([](const TLoopbackRequest& ARequest) {
+    if (ARequest.Params.value(QStringLiteral("a")) == QStringLiteral("ci"))
+      std::this_thread::sleep_for(std::chrono::seconds(8));
+    return TLoopbackResponse();
+  });
+  WriteFile(File("set.ini"), "[Server]\nContent=" + slow.Base().toUtf8() + "\n");
+
+  QProcess first;
+  first.setProcessEnvironment(Env());
+  first.start(FProgram, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  QByteArray firstLog;
+  ASSERT_TRUE(WaitForLog(first, firstLog, "processes named", 60000)) << firstLog.constData();
+  ASSERT_TRUE(WaitUntil([&] {
+    firstLog += first.readAllStandardError();
+    QProcess probe;
+    probe.setProcessEnvironment(Env());
+    probe.start(FProgram, {});
+    probe.waitForFinished(20000);
+    return probe.readAllStandardError().contains("running instance replied \"found\"") ||
+           first.state() != QProcess::Running;
+  }, 90000) && first.state() == QProcess::Running) << firstLog.constData();
+
+  QProcess second;
+  second.setProcessEnvironment(Env());
+  second.start(FProgram, {QStringLiteral("--lookup"), QStringLiteral("银行")});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  const QByteArray secondLog = second.readAllStandardError();
+  EXPECT_TRUE(secondLog.contains("running instance replied \"found\"")) << secondLog.constData();
+  // The lookup did run, and asked the slow server.
+  EXPECT_TRUE(WaitForLog(first, firstLog, QStringLiteral("lookup \"银行\" type 1 in \"FrmMain\"").toUtf8(), 20000))
+      << firstLog.constData();
+  EXPECT_TRUE(slow.WaitForTarget(QStringLiteral("/index.php?m=content&c=soft&a=ci&q=%E9%93%B6%E8%A1%8C"), 20000))
+      << slow.Targets().join(u' ').toStdString();
   first.kill();
   first.waitForFinished(10000);
 }

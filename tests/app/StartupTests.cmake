@@ -30,7 +30,7 @@ mervolite_add_test(NAME test_Startup SOURCES Startup_test.cpp
 add_dependencies(test_Startup mervolite mervolite-testhooks)
 
 mervolite_add_test(NAME test_Lookup SOURCES Lookup_test.cpp
-  LIBS mv_app mv_processtestutil
+  LIBS mv_app mv_processtestutil mv_apptestsupport
   PREFIX ${MERVOLITE_PIDNS_PREFIX})
 add_dependencies(test_Lookup mervolite mervolite-testhooks)
 

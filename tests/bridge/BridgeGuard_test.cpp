@@ -97,6 +97,7 @@ class BridgeGuard : public ::testing::Test {
   }
   void TearDown() override {
     SetViewDataHost(FPrevious);
+    SetEmbeddedContentBase(QString());
     IniOptions = TIniOptions();
   }
 
@@ -253,6 +254,46 @@ TEST_F(BridgeGuard, TheBridgeRefusesCallsFromPagesOfOtherOrigins) {
     }
     QObject::disconnect(&site.ExternalObj(), &TMyExternal::Finished, nullptr, nullptr);
   }
+}
+
+// With no content server named, the program's own server is trusted while it is the one
+// listening, and the default address never: whoever binds that port first would serve there.
+TEST_F(BridgeGuard, WithoutANamedServerOnlyTheRunningEmbeddedServerIsTrusted) {
+  IniOptions = TIniOptions();
+  const QString fallback = QString::fromUtf16(Mervolite::kDefaultServerAddress);
+  ASSERT_EQ(ContentServerBase(), fallback);
+  EXPECT_FALSE(IsTrustedPageUrl(QUrl(fallback + QStringLiteral("/index.php?m=content&c=soft&a=welcome"))));
+
+  // FContent stands in for the embedded server: trusted while it runs.
+  const QString page = FContent.Base() + QStringLiteral("/index.php?m=content&c=soft");
+  SetEmbeddedContentBase(FContent.Base());
+  EXPECT_TRUE(IsTrustedPageUrl(QUrl(page)));
+  EXPECT_FALSE(IsTrustedPageUrl(QUrl(fallback + QStringLiteral("/index.php"))));
+  ASSERT_TRUE(NavigateAndWait(FBrowser, page));
+  auto call = [this] {
+    QString result;
+    bool finished = false;
+    const auto connection = QObject::connect(&FSite.ExternalObj(), &TMyExternal::Finished, &FSite.ExternalObj(),
+                                             [&](const QString& ACallId, bool AOk, const QString& AMessage) {
+                                               if (ACallId != QStringLiteral("probe")) return;
+                                               finished = true;
+                                               result = AOk ? QStringLiteral("ok") : AMessage;
+                                             });
+    FSite.ExternalObj().Invoke(Mervolite_TLB::DISPID_DoViewZi, {}, QStringLiteral("probe"));
+    WaitUntil([&] { return finished; }, 10000);
+    QObject::disconnect(connection);
+    return result;
+  };
+  EXPECT_EQ(call(), QStringLiteral("ok"));
+  // Stopped: the page still shown there, and whatever listens on that port next, is no longer ours.
+  SetEmbeddedContentBase(QString());
+  EXPECT_FALSE(IsTrustedPageUrl(QUrl(page)));
+  EXPECT_EQ(call(), QStringLiteral("This page may not use window.external."));
+  EXPECT_EQ(FHost.Order.size(), 1u);
+
+  // Named in the settings, the address is the user's choice (the README says what it risks).
+  IniOptions.SetServerContent(fallback);
+  EXPECT_TRUE(IsTrustedPageUrl(QUrl(fallback + QStringLiteral("/index.php"))));
 }
 
 TEST_F(BridgeGuard, CallsRunOneAtATimeInOrderAndTheQueueIsBounded) {

@@ -132,6 +132,7 @@ TEST_F(PackageTest, FilesLieWhereTheDesktopLooksForThem) {
       "usr/lib/mervolite/mervolite",
       "usr/lib/mervolite/Mervolite.db",
       "usr/lib/mervolite/Data/css/soft.css",
+      "usr/lib/mervolite/mervolite.installed",
       "usr/share/applications/org.mervolite.Mervolite.desktop",
       "usr/share/metainfo/org.mervolite.Mervolite.metainfo.xml",
       "usr/share/icons/hicolor/scalable/apps/mervolite.svg",
@@ -179,6 +180,19 @@ TEST_F(PackageTest, LookupReadsTheInstalledDictionaryReadOnly) {
     EXPECT_EQ(yinhang->Items(0)->Title(), QStringLiteral("银行"));
   }
   SetAppDirForTesting(QString());
+}
+
+// As dpkg leaves it, the folder keeps its owner's write bit (root may write there): the
+// marker the install rules add makes it installed all the same.
+TEST_F(PackageTest, TheUnpackedTreeIsInstalledAlsoForAUserWhoMayWriteIt) {
+  ASSERT_EQ(RunTool(QStringLiteral("chmod"), {QStringLiteral("u+w"), AppDir()}).Code, 0);
+  SetAppDirForTesting(AppDir());
+  EXPECT_TRUE(IsPathWritable(AppDir()));
+  EXPECT_FALSE(IsPortableLayout());
+  EXPECT_FALSE(CanReplaceProgram());
+  EXPECT_NE(UserDbFileName(), ContentDbFileName());
+  SetAppDirForTesting(QString());
+  RunTool(QStringLiteral("chmod"), {QStringLiteral("a-w"), AppDir()});
 }
 
 // One run of the unpacked program: started from usr/bin, stopped once `ADone` holds.

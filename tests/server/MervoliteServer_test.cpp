@@ -18,6 +18,7 @@
 #include "RawHttp.h"
 #include "SqliteDb.h"
 #include "TestAppDir.h"
+#include "UsageLogService.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ class MervoliteServerTest : public ::testing::Test {
     config.ReleasesDir = Root + "releases";
     config.UsageDbPath = Root + "usage.db";
     config.Http.RequestMemoryLimit = 16 * 1024;
+    // The concurrency test sends 72 reports from 127.0.0.1 within a second.
+    config.UsageReportsPerMinute = 1000;
     config.ContentFactory = [this](const QString& ABase) {
       FBaseSeen = ABase;
       auto service = std::make_unique<TEchoService>();
@@ -192,14 +195,14 @@ TEST_F(MervoliteServerTest, HeadSendsTheHeadersOfGetWithoutBody) {
     EXPECT_EQ(head.Header("etag"), get.Header("etag"));
     EXPECT_EQ(head.Header("content-encoding"), get.Header("content-encoding"));
     // Raw read: nothing followed the headers.
-    EXPECT_TRUE(RawRequest(Port, "HEAD " + kZi + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").Body.isEmpty());
+    EXPECT_TRUE(RawRequest(Port, "HEAD " + kZi + " HTTP/1.1\r\nHost: " + RawHost(Port) + "\r\nConnection: close\r\n\r\n").Body.isEmpty());
   }
 }
 
 TEST_F(MervoliteServerTest, OneConnectionCarriesSeveralRequests) {
   // Two requests in one go: both are answered on the same connection, then it closes.
-  const QByteArray one = "GET " + kZi + " HTTP/1.1\r\nHost: x\r\n\r\n";
-  const QByteArray two = "GET /Data/css/soft.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const QByteArray one = "GET " + kZi + " HTTP/1.1\r\nHost: " + RawHost(Port) + "\r\n\r\n";
+  const QByteArray two = "GET /Data/css/soft.css HTTP/1.1\r\nHost: " + RawHost(Port) + "\r\nConnection: close\r\n\r\n";
   const TRawResponse r = RawRequest(Port, one + two);
   ASSERT_EQ(r.Status, 200);
   EXPECT_NE(r.Header("connection").toLower(), "close");
@@ -217,7 +220,7 @@ TEST_F(MervoliteServerTest, OnlyGetAndHeadAreAnswered) {
     EXPECT_EQ(r.Header("allow"), "GET, HEAD");
   }
   const TRawResponse post = RawRequest(
-      Port, "POST /LoginLog.php?Type=0&LoginCount=1&ParentID=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+      Port, "POST /LoginLog.php?Type=0&LoginCount=1&ParentID=1 HTTP/1.1\r\nHost: " + RawHost(Port) + "\r\nConnection: close\r\n"
             "Content-Length: 5\r\n\r\nhello");
   EXPECT_EQ(post.Status, 405);
   EXPECT_EQ(FEcho->Calls, before);
@@ -380,6 +383,172 @@ TEST_F(MervoliteServerTest, ConcurrentRequestsEachGetTheirOwnPage) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(good, kThreads * kEach);
   EXPECT_EQ(UsageRows(), kThreads * ((kEach + 2) / 3));
+}
+
+TEST_F(MervoliteServerTest, ControlCharactersInATargetCannotForgeLogLines) {
+  struct TCase {
+    QByteArray Target;
+    QString Logged;
+  };
+  const TCase cases[] = {
+      {"/esc\x1b[2J\x1b]0;title\x07", "/esc\\x1b[2J\\x1b]0;title\\x07"},
+      {"/cr\rforged", "/cr\\x0dforged"},
+      {"/tab\tx", "/tab\\x09x"},
+      {"/back\\x41", "/back\\x5cx41"},  // a backslash too, so that no escape can be faked
+      {"/c1\xc2\x9b" "31m\x7f", "/c1\\xc2\\x9b31m\\x7f"},
+  };
+  for (const TCase& c : cases)
+    RawRequest(Port, "GET " + c.Target + " HTTP/1.1\r\nHost: " + RawHost(Port) + "\r\nConnection: close\r\n\r\n");
+  QThread::msleep(100);  // the log line is written when the answer has gone out
+  const QStringList log = Log();
+  for (const QString& line : log)
+    for (const QChar ch : line)
+      ASSERT_NE(ch.category(), QChar::Other_Control) << "control character in: " << line.toStdString();
+  for (const TCase& c : cases)
+    EXPECT_EQ(log.filter(QStringLiteral(" GET ") + c.Logged).size(), 1) << c.Logged.toStdString() << "\n"
+                                                                         << log.join('\n').toStdString();
+}
+
+TEST_F(MervoliteServerTest, OnlyRequestsNamingThisServerAreAnswered) {
+  const QByteArray port = QByteArray::number(Port);
+  struct TCase {
+    QByteArray Host;
+    int Status;
+  };
+  const TCase cases[] = {
+      {"127.0.0.1:" + port, 200},
+      {"localhost:" + port, 200},
+      {"LocalHost.:" + port, 200},
+      {"evil.example:" + port, 421},  // a name rebound to 127.0.0.1
+      {"127.0.0.1.evil.example:" + port, 421},
+      {"127.0.0.1", 421},  // port 80: another server
+      {"127.0.0.1:1" + port, 421},
+      {"localhost:" + port + ":1", 421},
+      {"[127.0.0.1]:" + port, 421},
+      {"", 400},
+  };
+  int stored = 0;
+  for (const TCase& c : cases) {
+    const TRawResponse page = Get(kZi, {"Host: " + c.Host});
+    EXPECT_EQ(page.Status, c.Status) << c.Host.toStdString();
+    if (c.Status != 200) {
+      EXPECT_EQ(page.Header("cache-control"), "no-store") << c.Host.toStdString();
+      EXPECT_FALSE(page.Body.contains("a=zi")) << c.Host.toStdString();
+    }
+    const TRawResponse report = Get("/LoginLog.php?Type=0&LoginCount=1&ParentID=1", {"Host: " + c.Host});
+    EXPECT_EQ(report.Status, c.Status) << c.Host.toStdString();
+    if (c.Status == 200) ++stored;
+  }
+  EXPECT_EQ(UsageRows(), stored);
+  // A request without any Host header (HTTP/1.0) names no server either.
+  EXPECT_EQ(RawRequest(Port, "GET " + kZi + " HTTP/1.0\r\n\r\n").Status, 400);
+}
+
+// A server behind a proxy answers its public name; the in-process one only its own address.
+TEST_F(MervoliteServerTest, TheBaseAddressNamesTheServerAndTheEmbeddedOneAnswersOnlyItsAddress) {
+  struct TCase {
+    QString BaseUrl;
+    bool AnswerLocalhost;
+    QByteArray Host;  // "%p": the bound port
+    int Status;
+  };
+  const TCase cases[] = {
+      {"http://dict.example.org", true, "dict.example.org", 200},
+      {"http://dict.example.org", true, "DICT.example.org:80", 200},
+      {"http://dict.example.org", true, "dict.example.org:%p", 421},
+      {"http://dict.example.org", true, "127.0.0.1:%p", 200},
+      {"http://dict.example.org", true, "other.example.org", 421},
+      {"https://dict.example.org:8443/", true, "dict.example.org:8443", 200},
+      {"https://dict.example.org:8443/", true, "dict.example.org", 421},
+      {"https://dict.example.org/", true, "dict.example.org", 200},
+      {"", false, "127.0.0.1:%p", 200},
+      {"", false, "localhost:%p", 421},
+  };
+  for (const TCase& c : cases) {
+    TMervoliteServerConfig config;
+    config.DatabasePath = Root + "Mervolite.db";
+    config.BaseUrl = c.BaseUrl;
+    config.AnswerLocalhost = c.AnswerLocalhost;
+    config.ContentFactory = [](const QString&) { return std::make_unique<TEchoService>(); };
+    TMervoliteServer server(std::move(config));
+    server.Start();
+    QByteArray host = c.Host;
+    host.replace("%p", QByteArray::number(server.Port()));
+    EXPECT_EQ(RawGet(server.Port(), kZi, {"Host: " + host}).Status, c.Status)
+        << c.BaseUrl.toStdString() << " " << host.toStdString();
+  }
+}
+
+TEST_F(MervoliteServerTest, UsageReportsFromOneClientAreLimitedPerMinute) {
+  TMervoliteServerConfig config;
+  config.DatabasePath = Root + "Mervolite.db";
+  config.UsageDbPath = Root + "limited.db";
+  config.UsageReportsPerMinute = 3;
+  TMervoliteServer server(std::move(config));
+  server.Start();
+  const QByteArray report = "/LoginLog.php?Type=0&LoginCount=5&ParentID=1";
+  // A HEAD asks about the answer and takes nothing from the share.
+  EXPECT_EQ(RawGet(server.Port(), report, {}, "HEAD").Status, 200);
+  QList<int> statuses;
+  for (int i = 0; i < 5; ++i) statuses << RawGet(server.Port(), report).Status;
+  EXPECT_EQ(statuses, (QList<int>{200, 200, 200, 429, 429}));
+  const TRawResponse refused = RawGet(server.Port(), report);
+  EXPECT_EQ(refused.Header("retry-after"), "60");
+  EXPECT_EQ(refused.Header("cache-control"), "no-store");
+  server.Stop();
+  TSqlConnection con(Root + "limited.db");
+  TSqlQuery q(con);
+  q.Open("SELECT count(*) AS n FROM LoginLog");
+  EXPECT_EQ(q.FieldByName("n").AsInteger(), 3);
+}
+
+// The limit's table on the service itself, with a clock of the test's own.
+TEST(UsageLogService, EachClientGetsItsShareEveryMinuteFromATableOfBoundedSize) {
+  QTemporaryDir dir;
+  qint64 now = 29'000'000LL * 60000 + 59000;  // one second before a minute ends
+  TUsageLimit limit;
+  limit.PerMinute = 2;
+  limit.MaxClients = 3;
+  limit.NowMs = [&now] { return now; };
+  TUsageLogService service(dir.filePath("usage.db"), limit);
+  auto report = [&](const QString& AClient) {
+    TServerRequest r;
+    r.Path = TUsageLogService::Path();
+    r.Query = {{"Type", "0"}, {"LoginCount", "1"}, {"ParentID", "1"}};
+    r.ClientAddress = AClient;
+    return service.Handle(r).Status;
+  };
+  struct TCase {
+    qint64 AdvanceMs;
+    QString Client;
+    int Status;
+  };
+  const TCase cases[] = {
+      {0, "192.0.2.1", 200},
+      {0, "192.0.2.1", 200},
+      {0, "192.0.2.1", 429},
+      {0, "::ffff:192.0.2.1", 429},  // the same address, IPv4-mapped
+      {0, "192.0.2.2", 200},         // another client has its own share
+      {0, "2001:db8:1:2::1", 200},
+      {0, "2001:db8:1:2:ab::9", 200},
+      {0, "2001:db8:1:2:cd::7", 429},  // the same /64
+      {0, "2001:db8:1:3::1", 429},     // three clients counted: the table is full
+      {1000, "192.0.2.1", 200},        // the next minute
+      {0, "2001:db8:1:3::1", 200},
+      {0, "2001:db8:1:2::1", 200},
+      {58000, "192.0.2.1", 200},
+      {0, "192.0.2.1", 429},
+  };
+  int stored = 0;
+  for (const TCase& c : cases) {
+    now += c.AdvanceMs;
+    EXPECT_EQ(report(c.Client), c.Status) << c.Client.toStdString() << " at " << now;
+    if (c.Status == 200) ++stored;
+  }
+  TSqlConnection con(dir.filePath("usage.db"));
+  TSqlQuery q(con);
+  q.Open("SELECT count(*) AS n FROM LoginLog");
+  EXPECT_EQ(q.FieldByName("n").AsInteger(), stored);
 }
 
 TEST(THttpServer, RefusesABusyPortAndANonNumericAddress) {

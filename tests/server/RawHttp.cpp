@@ -60,8 +60,15 @@ TRawResponse RawRequest(int APort, const QByteArray& ARequest, bool AHead) {
   return out;
 }
 
+QByteArray RawHost(int APort) { return "127.0.0.1:" + QByteArray::number(APort); }
+
 TRawResponse RawGet(int APort, const QByteArray& ATarget, const QList<QByteArray>& AHeaders, const QByteArray& AMethod) {
-  QByteArray request = AMethod + ' ' + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  QByteArray request = AMethod + ' ' + ATarget + " HTTP/1.1\r\n";
+  bool host = false;
+  for (const QByteArray& header : AHeaders) host = host || header.toLower().startsWith("host:");
+  // The address the request goes to, as a client names it, unless the test names another.
+  if (!host) request += "Host: " + RawHost(APort) + "\r\n";
+  request += "Connection: close\r\n";
   for (const QByteArray& header : AHeaders) request += header + "\r\n";
   request += "\r\n";
   return RawRequest(APort, request, AMethod == "HEAD");

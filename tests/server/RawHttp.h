@@ -19,7 +19,11 @@ struct TRawResponse {
 // until the server closes the connection. `AHead`: the answer has no body whatever its length.
 TRawResponse RawRequest(int APort, const QByteArray& ARequest, bool AHead = false);
 
-// "METHOD target HTTP/1.1" with Host, Connection: close and `AHeaders` (each "Name: value").
+// The Host header value of a request to 127.0.0.1:`APort`.
+QByteArray RawHost(int APort);
+
+// "METHOD target HTTP/1.1" with Host (RawHost, unless `AHeaders` holds one), Connection: close
+// and `AHeaders` (each "Name: value").
 TRawResponse RawGet(int APort, const QByteArray& ATarget, const QList<QByteArray>& AHeaders = {},
                     const QByteArray& AMethod = "GET");
 
