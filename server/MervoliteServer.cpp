@@ -82,8 +82,9 @@ void TMervoliteServer::Start() {
     if (!QFileInfo(FConfig.ReleasesDir).isDir())
       throw EMervoliteError(QStringLiteral("no release folder: %1").arg(FConfig.ReleasesDir));
     // Release files are checked again at every update check.
-    FReleases = std::make_unique<TFolderService>(
-        TFolderServiceOptions{kReleasePrefix, FConfig.ReleasesDir, "no-cache", false, false});
+    TFolderServiceOptions releases{kReleasePrefix, FConfig.ReleasesDir, "no-cache", false, false};
+    releases.MaxSending = FConfig.MaxDownloads;
+    FReleases = std::make_unique<TFolderService>(releases);
   }
   if (!FConfig.UsageDbPath.isEmpty()) FUsage = std::make_unique<TUsageLogService>(FConfig.UsageDbPath);
 
@@ -156,6 +157,7 @@ TServerResponse TMervoliteServer::Answer(const TServerRequest& ARequest) const {
     if (!ifNoneMatch.isEmpty() && (MatchesEtag(ifNoneMatch, etag) || MatchesEtag(ifNoneMatch, GzipEtag(etag)))) {
       r.Status = 304;
       r.Body.clear();
+      r.File.reset();
     }
   }
   if (HeaderOf(r, "Cache-Control").isEmpty()) {

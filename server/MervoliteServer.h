@@ -41,6 +41,8 @@ struct TMervoliteServerConfig {
   // Gzip for clients that accept it. Off for the in-process server: on loopback compressing
   // and inflating a page costs more than sending it whole.
   bool Gzip = true;
+  // Release files being sent at once; beyond it a download is answered 503 with Retry-After.
+  int MaxDownloads = 64;
 };
 
 class TMervoliteServer {
