@@ -143,9 +143,15 @@ struct THttpServer::TImpl {
       exchange->File = std::move(response.File);
     } else {
       exchange->Bytes = head ? 0 : response.Body.size();
-      r = MHD_create_response_from_buffer(static_cast<size_t>(response.Body.size()), response.Body.data(),
-                                          MHD_RESPMEM_MUST_COPY);
-      if (!r) return MHD_NO;
+      // The body is shared, not copied: a cached page goes out from the cache's own bytes.
+      auto* body = new QByteArray(std::move(response.Body));
+      r = MHD_create_response_from_buffer_with_free_callback_cls(
+          static_cast<size_t>(body->size()), const_cast<char*>(body->constData()),
+          [](void* ABody) { delete static_cast<QByteArray*>(ABody); }, body);
+      if (!r) {
+        delete body;
+        return MHD_NO;
+      }
     }
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, response.ContentType.constData());
     for (const auto& [name, value] : response.Headers)

@@ -9,6 +9,10 @@
 // release files: the update download counts a compressed body as incomplete), and a Chinese 404
 // page for paths that no service answers.
 //
+// With CacheBytes set, the content service's cacheable pages are kept as sent (compressed or
+// not) in a bounded in-process cache, so a repeat costs no composing and no database read.
+// The welcome page of the day, reports, files and error pages are never kept.
+//
 //   TMervoliteServerConfig config;
 //   config.DatabasePath = dir + "Mervolite.db";
 //   config.DataDir = dir + "Data";
@@ -27,6 +31,8 @@
 #include "HttpServer.h"
 #include "HttpTypes.h"
 
+class TPageCache;
+
 struct TMervoliteServerConfig {
   using TContentFactory = std::function<std::unique_ptr<IServerService>(const QString& ABaseUrl)>;
 
@@ -41,6 +47,9 @@ struct TMervoliteServerConfig {
   // Gzip for clients that accept it. Off for the in-process server: on loopback compressing
   // and inflating a page costs more than sending it whole.
   bool Gzip = true;
+  // Bound of the page cache in bytes; 0: no cache (the in-process server asks for each page
+  // once or twice, and the browser keeps its own).
+  qint64 CacheBytes = 0;
   // Release files being sent at once; beyond it a download is answered 503 with Retry-After.
   int MaxDownloads = 64;
 };
@@ -66,6 +75,9 @@ class TMervoliteServer {
   int Port() const;
   // Hex digest of the dictionary build that every page ETag derives from.
   QByteArray BuildIdentity() const { return FBuildId; }
+  // What the page cache holds now, in bytes as it counts them, and in pages; 0 without one.
+  qint64 CachedBytes() const;
+  int CachedPages() const;
 
   // The answer to `ARequest` with caching, compression and the 404 page applied: what the HTTP
   // layer sends.
@@ -77,7 +89,15 @@ class TMervoliteServer {
   static bool AcceptsGzip(const QByteArray& AAcceptEncoding);
 
  private:
+  // The service whose prefix or path `ARequest` names; nullptr when none. `ABadPath`: the path
+  // has a "." or ".." segment, which names nothing here.
+  IServerService* ServiceFor(const TServerRequest& ARequest, bool& ABadPath) const;
   TServerResponse Route(const TServerRequest& ARequest) const;
+  // The response with ETag, Vary, Cache-Control and compression applied: what the cache keeps.
+  TServerResponse Compose(const TServerRequest& ARequest, bool AGzipAccepted) const;
+  // 304 when If-None-Match names the response's page.
+  static TServerResponse Conditional(TServerResponse AResponse, const TServerRequest& ARequest);
+  QByteArray CacheKey(const TServerRequest& ARequest, bool AGzipAccepted) const;
 
   TMervoliteServerConfig FConfig;
   TLogger FLogger;
@@ -88,5 +108,6 @@ class TMervoliteServer {
   std::unique_ptr<IServerService> FContent;
   std::atomic<IServerService*> FContentLive{nullptr};  // published once FContent exists
   std::unique_ptr<THttpServer> FHttp;
+  std::unique_ptr<TPageCache> FCache;
   QString FBaseUrl;
 };

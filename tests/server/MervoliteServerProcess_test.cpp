@@ -104,11 +104,11 @@ TEST(ServerProcess, RefusesToStartWithoutADatabaseOrOnABusyPort) {
   ASSERT_TRUE(p.waitForFinished(10000));
 }
 
-TEST(ServerProcess, RefusesABadDownloadBound) {
+TEST(ServerProcess, RefusesBadCacheAndDownloadBounds) {
   QTemporaryDir dir;
   WriteFile(dir.filePath("Mervolite.db"), "x");
   const QStringList bad[] = {
-      {"--max-downloads", "0"}, {"--max-downloads", "x"}};
+      {"--cache-mb", "-1"}, {"--cache-mb", "lots"}, {"--max-downloads", "0"}, {"--max-downloads", "x"}};
   for (const QStringList& option : bad) {
     QProcess p;
     p.start(QStringLiteral(MERVOLITE_SERVER_EXE),
