@@ -102,6 +102,10 @@ class FolderServiceTest : public ::testing::Test {
     Program.resize(300 * 1024);
     for (char& c : Program) c = static_cast<char>(QRandomGenerator::global()->bounded(256));
     WriteFile(Root + "releases/mervolite", Program);
+    QDir(Root).mkpath("Data/css");
+    QDir(Root).mkpath("Data/images");
+    WriteFile(Root + "Data/css/soft.css", QByteArray("body { color: #333; }\n").repeated(40));
+    WriteFile(Root + "Data/images/logo.png", Program.left(5000));
     // Written block by block: the test itself holds no copy.
     QFile big(Root + "releases/big");
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -118,6 +122,7 @@ class FolderServiceTest : public ::testing::Test {
   void Start(int AMaxDownloads) {
     TMervoliteServerConfig config;
     config.DatabasePath = Root + "Mervolite.db";
+    config.DataDir = Root + "Data";
     config.ReleasesDir = Root + "releases";
     config.MaxDownloads = AMaxDownloads;
     Server = std::make_unique<TMervoliteServer>(std::move(config));
@@ -188,6 +193,22 @@ TEST_F(FolderServiceTest, ByteRangesAreAnsweredAndBadOnesRefusedWith416) {
   WriteFile(Root + "releases/empty", "");
   EXPECT_EQ(RawGet(Port, "/UpdateFile/mervolite/empty", {"Range: bytes=0-"}).Status, 416);
   EXPECT_EQ(RawGet(Port, "/UpdateFile/mervolite/empty").Status, 200);
+}
+
+TEST_F(FolderServiceTest, DataPicturesGoOutFromDiskAndTextStaysCompressible) {
+  Start(1);
+  // Held by a download that is not read: the Data folder has no bound of its own.
+  TDownload held(Port, "/UpdateFile/mervolite/big");
+  ASSERT_EQ(held.Status(), 200);
+  const TRawResponse picture = RawGet(Port, "/Data/images/logo.png", {"Accept-Encoding: gzip", "Range: bytes=10-19"});
+  ASSERT_EQ(picture.Status, 206);
+  EXPECT_FALSE(picture.HasHeader("content-encoding"));
+  EXPECT_EQ(picture.Header("content-type"), "image/png");
+  EXPECT_TRUE(picture.Body == Program.mid(10, 10));
+  const TRawResponse css = RawGet(Port, "/Data/css/soft.css", {"Accept-Encoding: gzip", "Range: bytes=0-9"});
+  ASSERT_EQ(css.Status, 200);
+  EXPECT_EQ(css.Header("content-encoding"), "gzip");
+  EXPECT_EQ(Gunzip(css.Body), ReadAll(Root + "Data/css/soft.css"));
 }
 
 TEST_F(FolderServiceTest, AnInterruptedDownloadResumesWhereItBroke) {
