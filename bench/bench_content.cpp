@@ -39,6 +39,7 @@ BENCHMARK_CAPTURE(Page, zi_hao, "a=zi_show&q=%E5%A5%BD&unicode=597D")->ThreadRan
 BENCHMARK_CAPTURE(Page, ci_yinhang, "a=ci_show&q=%E9%93%B6%E8%A1%8C")->ThreadRange(1, 2)->UseRealTime();
 BENCHMARK_CAPTURE(Page, cy_shouzhudaitu, "a=cy_show&q=%E5%AE%88%E6%A0%AA%E5%BE%85%E5%85%94")->ThreadRange(1, 2)->UseRealTime();
 BENCHMARK_CAPTURE(Page, list_ci_y_page2_500, "a=list_ci&zimu=Y&page=2")->ThreadRange(1, 2)->UseRealTime();
+BENCHMARK_CAPTURE(Page, list_ci_a_500, "a=list_ci&zimu=A")->UseRealTime();
 BENCHMARK_CAPTURE(Page, list_zi_a, "a=list_zi&zimu=A")->UseRealTime();
 BENCHMARK_CAPTURE(Page, zi_bihua_5, "a=zi&bihua=5")->UseRealTime();
 BENCHMARK_CAPTURE(Page, ci_baohan_hao, "a=ci_baohan&unicode=597D")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark (not a test): mervolite-server under wrk on loopback, side by side with the same
-# pages saved as static files and served by nginx. Prints requests/s and p99 latency per page
-# and the ratio nginx/mervolite-server.
+# pages saved as static files and served by nginx. Two servers run: one without its page cache
+# (every request composed: "cold") and one with it, filled before it is measured ("warm").
+# Prints requests/s and p99 latency per page and the ratios to nginx.
 #
 #   bench/server_vs_nginx.sh [build-dir]      (default: build)
 #   DURATION=10s CONNECTIONS=32 WRK_THREADS=2 SERVER_THREADS=4 bench/server_vs_nginx.sh
@@ -34,9 +35,10 @@ fi
 
 WORK=$(mktemp -d /tmp/mervolite-bench.XXXXXX)
 chmod 755 "$WORK"  # nginx workers may run as another user
-SERVER_PID=""; NGINX_PID=""
+SERVER_PID=""; COLD_PID=""; NGINX_PID=""
 cleanup() {
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -n "$COLD_PID" ] && kill "$COLD_PID" 2>/dev/null && wait "$COLD_PID" 2>/dev/null || true
   [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -44,14 +46,21 @@ trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-"$SERVER_EXE" --db "$DB" --listen 127.0.0.1:0 --threads "$SERVER_THREADS" > "$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-for _ in $(seq 100); do
-  grep -q 'listening on' "$WORK/server.log" 2>/dev/null && break
-  sleep 0.1
-done
-SERVER=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$WORK/server.log" | head -n1)
-[ -n "$SERVER" ] || { cat "$WORK/server.log" >&2; exit 1; }
+# start_server LOG CACHE_MB: starts one server, sets STARTED_PID and STARTED_URL
+start_server() {
+  "$SERVER_EXE" --db "$DB" --listen 127.0.0.1:0 --threads "$SERVER_THREADS" --cache-mb "$2" > "$1" 2>&1 &
+  STARTED_PID=$!
+  for _ in $(seq 100); do
+    grep -q 'listening on' "$1" 2>/dev/null && break
+    sleep 0.1
+  done
+  STARTED_URL=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$1" | head -n1)
+  [ -n "$STARTED_URL" ] || { cat "$1" >&2; exit 1; }
+}
+start_server "$WORK/server.log" 64
+SERVER_PID=$STARTED_PID; SERVER=$STARTED_URL
+start_server "$WORK/cold.log" 0
+COLD_PID=$STARTED_PID; COLD=$STARTED_URL
 
 # name|path on the server|stand-in from the Data folder
 PAGES=(
@@ -112,12 +121,18 @@ measure() {
 }
 
 echo "wrk -t$WRK_THREADS -c$CONNECTIONS -d$DURATION, loopback, $(nproc) cores; server threads / nginx workers: $SERVER_THREADS"
-printf '%-22s %8s %14s %10s %14s %10s %8s\n' page bytes server_req/s server_p99 nginx_req/s nginx_p99 ratio
+echo "cold: --cache-mb 0 (composed at every request); warm: --cache-mb 64, the page fetched once before"
+printf '%-22s %8s %11s %9s %11s %9s %11s %9s %10s %10s\n' page bytes cold_req/s cold_p99 warm_req/s warm_p99 \
+  nginx_req/s nginx_p99 warm/nginx cold/nginx
 for j in $(seq 0 $((i - 1))); do
-  read -r s_rps s_p99 < <(measure "$SERVER${PATHS[$j]}")
+  curl -s -o /dev/null "$SERVER${PATHS[$j]}"  # fills the cache
+  read -r c_rps c_p99 < <(measure "$COLD${PATHS[$j]}")
+  read -r w_rps w_p99 < <(measure "$SERVER${PATHS[$j]}")
   read -r n_rps n_p99 < <(measure "http://127.0.0.1:$NGINX_PORT/${FILES[$j]}")
-  ratio=$(awk -v a="$n_rps" -v b="$s_rps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+  warm=$(awk -v a="$w_rps" -v b="$n_rps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+  cold=$(awk -v a="$c_rps" -v b="$n_rps" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')
   bytes=$(stat -c %s "$WORK/static/${FILES[$j]}")
-  printf '%-22s %8s %14s %10s %14s %10s %8s %s\n' "${NAMES[$j]}" "$bytes" "$s_rps" "$s_p99" "$n_rps" "$n_p99" "$ratio" "${NOTES[$j]}"
+  printf '%-22s %8s %11s %9s %11s %9s %11s %9s %10s %10s %s\n' "${NAMES[$j]}" "$bytes" "$c_rps" "$c_p99" "$w_rps" "$w_p99" \
+    "$n_rps" "$n_p99" "$warm" "$cold" "${NOTES[$j]}"
 done
-echo "ratio = nginx req/s / mervolite-server req/s (static files are the upper bound)"
+echo "warm/nginx, cold/nginx = mervolite-server req/s / nginx req/s (static files are the upper bound)"

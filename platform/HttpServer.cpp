@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@ struct TExchange {
   bool HeadersSeen = false;
   int Status = 0;  // 0: refused by the HTTP layer before the handler saw it
   qint64 Bytes = 0;
+  std::shared_ptr<TServerFile> File;  // the file being sent, kept until the exchange ends
 };
 
 int HexValue(char c) {
@@ -160,10 +162,31 @@ struct THttpServer::TImpl {
     TServerResponse response = self->Answer(AConnection, *exchange);
     exchange->Status = response.Status;
     const bool head = exchange->Method == "HEAD";
-    exchange->Bytes = head ? 0 : response.Body.size();
-    MHD_Response* r = MHD_create_response_from_buffer(static_cast<size_t>(response.Body.size()),
-                                                      response.Body.data(), MHD_RESPMEM_MUST_COPY);
-    if (!r) return MHD_NO;
+    MHD_Response* r = nullptr;
+    if (response.File) {
+      exchange->Bytes = head ? 0 : response.File->Length();
+      // libmicrohttpd sends from the descriptor (sendfile where it can) and closes it.
+      const int fd = response.File->TakeFd();
+      r = MHD_create_response_from_fd_at_offset64(static_cast<uint64_t>(response.File->Length()), fd,
+                                                  static_cast<uint64_t>(response.File->Offset()));
+      if (!r) {
+        if (fd >= 0) close(fd);
+        return MHD_NO;
+      }
+      // Whatever the file holds (a download slot) is let go when the exchange ends.
+      exchange->File = std::move(response.File);
+    } else {
+      exchange->Bytes = head ? 0 : response.Body.size();
+      // The body is shared, not copied: a cached page goes out from the cache's own bytes.
+      auto* body = new QByteArray(std::move(response.Body));
+      r = MHD_create_response_from_buffer_with_free_callback_cls(
+          static_cast<size_t>(body->size()), const_cast<char*>(body->constData()),
+          [](void* ABody) { delete static_cast<QByteArray*>(ABody); }, body);
+      if (!r) {
+        delete body;
+        return MHD_NO;
+      }
+    }
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, response.ContentType.constData());
     for (const auto& [name, value] : response.Headers)
       MHD_add_response_header(r, name.constData(), value.constData());

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
 
 struct TServerRequest {
   QByteArray Method = "GET";                 // GET or HEAD; the front end refuses others
@@ -32,6 +33,28 @@ struct TServerRequest {
   }
 };
 
+// A body that is sent from an open file instead of from memory, so a large file costs no
+// memory per request. Owns the descriptor until the HTTP layer takes it; `Hold` (for example a
+// download slot) is released when the last byte has gone out or the client has gone.
+class TServerFile {
+ public:
+  TServerFile(int AFd, qint64 AOffset, qint64 ALength, std::shared_ptr<void> AHold = {});
+  ~TServerFile();
+  TServerFile(const TServerFile&) = delete;
+  TServerFile& operator=(const TServerFile&) = delete;
+
+  qint64 Offset() const { return FOffset; }
+  qint64 Length() const { return FLength; }
+  // The descriptor, now the caller's to close; -1 once taken.
+  int TakeFd();
+
+ private:
+  int FFd;
+  qint64 FOffset;
+  qint64 FLength;
+  std::shared_ptr<void> FHold;
+};
+
 struct TServerResponse {
   int Status = 200;
   QByteArray ContentType = "text/html; charset=utf-8";
@@ -42,6 +65,8 @@ struct TServerResponse {
   bool Cacheable = true;
   // Pages may be gzipped for a client that accepts it; release files must go out as they are.
   bool Compressible = true;
+  // When set, the body is this part of a file (Body stays empty) and goes out as it is.
+  std::shared_ptr<TServerFile> File;
 };
 
 // What every service of the server implements. Handle is called from the HTTP layer's worker

@@ -83,21 +83,43 @@ QString PageHref(const QString& AQuery) { return Attr(u"index.php?m=content&c=so
 
 // ---- Blocks --------------------------------------------------------------------------------
 
-QString Box(const QString& AHeading, const QString& AMore, const QString& ABody) {
+QString BoxOpen(const QString& AHeading, const QString& AMore) {
   return u"<div class=\"box\"><div class=\"box_head\"><div class=\"box_title\"><h2>"_s + AHeading +
          u"</h2></div><div class=\"box_more\">"_s + AMore +
-         u"</div><div style=\"clear:both\"></div></div><div class=\"box_content\">"_s + ABody +
-         u"</div></div>"_s;
+         u"</div><div style=\"clear:both\"></div></div><div class=\"box_content\">"_s;
 }
-QString Detail(const QString& AHtml) { return u"<div class=\"article_detail\">"_s + AHtml + u"</div>"_s; }
-QString CharGrid(const QString& ALinks) {
-  return u"<div class=\"pyjs_c sv_chars\">"_s + ALinks + u"<div style=\"clear:both\"></div></div>"_s;
+const QString kBoxClose = u"</div></div>"_s;
+const QString kDetailOpen = u"<div class=\"article_detail\">"_s;
+const QString kDetailClose = u"</div>"_s;
+
+QString Box(const QString& AHeading, const QString& AMore, const QString& ABody) {
+  return BoxOpen(AHeading, AMore) + ABody + kBoxClose;
 }
+QString Detail(const QString& AHtml) { return kDetailOpen + AHtml + kDetailClose; }
+QString GridOpen(int AKind) {
+  return AKind == kZi   ? u"<div class=\"pyjs_c sv_chars\">"_s
+         : AKind == kCy ? u"<ul class=\"common6 sv_idioms\">"_s
+                        : u"<ul class=\"common6\">"_s;
+}
+QString GridClose(int AKind) {
+  return AKind == kZi ? u"<div style=\"clear:both\"></div></div>"_s : u"</ul><div style=\"clear:both\"></div>"_s;
+}
+QString CharGrid(const QString& ALinks) { return GridOpen(kZi) + ALinks + GridClose(kZi); }
 QString WordGrid(const QString& AItems, bool AIdioms) {
-  return (AIdioms ? u"<ul class=\"common6 sv_idioms\">"_s : u"<ul class=\"common6\">"_s) + AItems +
-         u"</ul><div style=\"clear:both\"></div>"_s;
+  const int kind = AIdioms ? kCy : kCi;
+  return GridOpen(kind) + AItems + GridClose(kind);
 }
 QString Li(const QString& AHtml) { return u"<li>"_s + AHtml + u"</li>"_s; }
+
+void AppendEntryItem(QString& AOut, int AKind, const QString& ATitle) {
+  if (AKind == kZi) {
+    AOut += ZiLink(ATitle);
+    return;
+  }
+  AOut += u"<li>"_s;
+  AOut += EntryLink(AKind, ATitle);
+  AOut += u"</li>"_s;
+}
 
 const QString kTail = u"</body></html>"_s;
 

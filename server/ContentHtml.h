@@ -46,6 +46,17 @@ QString Detail(const QString& AHtml);
 QString CharGrid(const QString& ALinks);
 QString WordGrid(const QString& AItems, bool AIdioms);
 QString Li(const QString& AHtml);
+// The same blocks in two halves around a long body, so a long page is written into one string
+// rather than copied again at every level. BoxOpen + body + kBoxClose is Box; GridOpen(kZi) +
+// links + GridClose(kZi) is CharGrid, GridOpen(kCi or kCy) + items + GridClose is WordGrid.
+QString BoxOpen(const QString& AHeading, const QString& AMore);
+QString GridOpen(int AKind);
+QString GridClose(int AKind);
+// Appends the entry link of ATitle as a list item (a bare link for characters) to AOut.
+void AppendEntryItem(QString& AOut, int AKind, const QString& ATitle);
+extern const QString kBoxClose;
+extern const QString kDetailOpen;
+extern const QString kDetailClose;
 
 extern const QString kTail;
 

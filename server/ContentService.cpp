@@ -561,32 +561,36 @@ TServerResponse TContentService::LetterList(const TServerRequest& ARequest, cons
   const int total = paging.Total;
   QString syllableLinks;
   for (const TContentRow& r : syllables) syllableLinks += PinyinLink(AKind, r.at(0).toString());
-  QString body;
-  QString current;
-  QString items;
-  const auto flush = [&] {
-    if (items.isEmpty()) return;
-    body += u"<h3>"_s + PinyinLink(AKind, current) + u"</h3>"_s +
-            (AKind == kZi ? CharGrid(items) : WordGrid(items, AKind == kCy));
-    items.clear();
-  };
-  for (const TContentRow& r : rows) {
-    if (r.at(1).toString() != current) {
-      flush();
-      current = r.at(1).toString();
-    }
-    items += AKind == kZi ? ZiLink(r.at(0).toString()) : Li(EntryLink(AKind, r.at(0).toString()));
-  }
-  flush();
-  if (total == 0) body = u"<p>没有找到首字母是 "_s + upper + u" 的"_s + noun + u"。</p>"_s;
   const QString pager = PagerLinks(ARequest, paging);
-  return HtmlResponse(Head(upper + u" 的"_s + noun) +
-                      Box(u"首字母是<b>"_s + upper + u"</b>的拼音"_s, QString(),
-                          Detail(u"<div class=\"pyjs_c\">"_s + syllableLinks +
-                                 u"<div style=\"clear:both\"></div></div>"_s)) +
-                      Box(u"首字母是<b>"_s + upper + u"</b>的"_s + noun, u"共 %1 个"_s.arg(total),
-                          Detail(pager + body + pager)) +
-                      grid + kTail);
+  // Written front to back into one string: the list is the bulk of the page.
+  QString html;
+  html.reserve(16384 + qsizetype(rows.size()) * 200);
+  html += Head(upper + u" 的"_s + noun);
+  html += Box(u"首字母是<b>"_s + upper + u"</b>的拼音"_s, QString(),
+              Detail(u"<div class=\"pyjs_c\">"_s + syllableLinks + u"<div style=\"clear:both\"></div></div>"_s));
+  html += BoxOpen(u"首字母是<b>"_s + upper + u"</b>的"_s + noun, u"共 %1 个"_s.arg(total));
+  html += kDetailOpen;
+  html += pager;
+  if (total == 0) html += u"<p>没有找到首字母是 "_s + upper + u" 的"_s + noun + u"。</p>"_s;
+  QString current;
+  bool open = false;
+  for (const TContentRow& r : rows) {
+    const QString syllable = r.at(1).toString();
+    if (!open || syllable != current) {
+      if (open) html += GridClose(AKind);
+      current = syllable;
+      html += u"<h3>"_s + PinyinLink(AKind, current) + u"</h3>"_s + GridOpen(AKind);
+      open = true;
+    }
+    AppendEntryItem(html, AKind, r.at(0).toString());
+  }
+  if (open) html += GridClose(AKind);
+  html += pager;
+  html += kDetailClose;
+  html += kBoxClose;
+  html += grid;
+  html += kTail;
+  return HtmlResponse(html);
 }
 
 TServerResponse TContentService::ListZiPage(const TServerRequest& ARequest) {

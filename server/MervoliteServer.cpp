@@ -5,9 +5,12 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QUrl>
+#include <QStringTokenizer>
+#include <optional>
 
 #include "Errors.h"
 #include "FolderService.h"
+#include "PageCache.h"
 #include "UsageLogService.h"
 
 namespace {
@@ -122,9 +125,11 @@ void TMervoliteServer::Start() {
     if (!QFileInfo(FConfig.ReleasesDir).isDir())
       throw EMervoliteError(QStringLiteral("no release folder: %1").arg(FConfig.ReleasesDir));
     // Release files are checked again at every update check.
-    FReleases = std::make_unique<TFolderService>(
-        TFolderServiceOptions{kReleasePrefix, FConfig.ReleasesDir, "no-cache", false, false});
+    TFolderServiceOptions releases{kReleasePrefix, FConfig.ReleasesDir, "no-cache", false, false};
+    releases.MaxSending = FConfig.MaxDownloads;
+    FReleases = std::make_unique<TFolderService>(releases);
   }
+  if (FConfig.CacheBytes > 0) FCache = std::make_unique<TPageCache>(FConfig.CacheBytes);
   if (!FConfig.UsageDbPath.isEmpty()) {
     TUsageLimit limit;
     limit.PerMinute = FConfig.UsageReportsPerMinute;
@@ -156,6 +161,7 @@ void TMervoliteServer::Stop() {
   FHttp.reset();  // waits for the requests in progress
   FContentLive.store(nullptr);
   FContent.reset();
+  FCache.reset();
   FUsage.reset();
   FReleases.reset();
   FData.reset();
@@ -176,6 +182,18 @@ bool TMervoliteServer::NamesThisServer(const QByteArray& AHost) const {
   return false;
 }
 
+IServerService* TMervoliteServer::ServiceFor(const TServerRequest& ARequest, bool& ABadPath) const {
+  ABadPath = false;
+  for (const QStringView segment : qTokenize(ARequest.Path, u'/'))
+    if (segment == u'.' || segment == QLatin1String("..")) {
+      ABadPath = true;
+      return nullptr;
+    }
+  for (IServerService* service : {FData.get(), FUsage.get(), FReleases.get(), FContentLive.load()})
+    if (service && service->Accepts(ARequest)) return service;
+  return nullptr;
+}
+
 TServerResponse TMervoliteServer::Route(const TServerRequest& ARequest) const {
   // Only requests for this server's names: a page of another site whose name was made to
   // resolve here (DNS rebinding) reads nothing and reports nothing.
@@ -187,16 +205,48 @@ TServerResponse TMervoliteServer::Route(const TServerRequest& ARequest) const {
     r.Cacheable = false;
     return r;
   }
-  // Path segments "." and ".." never name anything here.
-  for (const QString& segment : ARequest.Path.split(u'/'))
-    if (segment == u'.' || segment == QLatin1String(".."))
-      return ChinesePage(400, QStringLiteral("400 请求有误"), QStringLiteral("地址不正确。"));
-  for (IServerService* service : {FData.get(), FUsage.get(), FReleases.get(), FContentLive.load()})
-    if (service && service->Accepts(ARequest)) return service->Handle(ARequest);
-  return ChinesePage(404, QStringLiteral("404 页面不存在"), QStringLiteral("没有这个页面。"));
+  bool badPath = false;
+  IServerService* service = ServiceFor(ARequest, badPath);
+  if (badPath) return ChinesePage(400, QStringLiteral("400 请求有误"), QStringLiteral("地址不正确。"));
+  if (!service) return ChinesePage(404, QStringLiteral("404 页面不存在"), QStringLiteral("没有这个页面。"));
+  return service->Handle(ARequest);
+}
+
+QByteArray TMervoliteServer::CacheKey(const TServerRequest& ARequest, bool AGzipAccepted) const {
+  // Each part with its length in front: no value can pass for a separator.
+  QByteArray key = FBuildId;
+  key += AGzipAccepted ? "\ngz" : "\nid";
+  const auto add = [&key](const QString& APart) {
+    const QByteArray part = APart.toUtf8();
+    key += '\n' + QByteArray::number(part.size()) + ':' + part;
+  };
+  add(ARequest.Path);
+  for (const auto& [name, value] : ARequest.Query) {
+    add(name);
+    add(value);
+  }
+  return key;
 }
 
 TServerResponse TMervoliteServer::Answer(const TServerRequest& ARequest) const {
+  const bool gzipAccepted = FConfig.Gzip && AcceptsGzip(ARequest.Header("accept-encoding"));
+  QByteArray key;
+  // A request that does not name this server is refused by Route, never answered from the cache.
+  if (FCache && NamesThisServer(ARequest.Header("host"))) {
+    bool badPath = false;
+    IServerService* content = FContentLive.load();
+    if (content && ServiceFor(ARequest, badPath) == content) {
+      key = CacheKey(ARequest, gzipAccepted);
+      if (std::optional<TServerResponse> hit = FCache->Find(key)) return Conditional(std::move(*hit), ARequest);
+    }
+  }
+  TServerResponse r = Compose(ARequest, gzipAccepted);
+  // Files go out from disk and never reach here as pages; an error page is not kept.
+  if (!key.isEmpty() && r.Status == 200 && r.Cacheable && !r.File) FCache->Insert(key, r);
+  return Conditional(std::move(r), ARequest);
+}
+
+TServerResponse TMervoliteServer::Compose(const TServerRequest& ARequest, bool AGzipAccepted) const {
   TServerResponse r = Route(ARequest);
 
   QByteArray etag = HeaderOf(r, "ETag");
@@ -216,16 +266,8 @@ TServerResponse TMervoliteServer::Answer(const TServerRequest& ARequest) const {
   }
 
   if (FConfig.Gzip && r.Compressible) SetHeader(r, "Vary", "Accept-Encoding");
-  const bool gzip = FConfig.Gzip && r.Compressible && r.Body.size() >= kGzipMinimum && AcceptsGzip(ARequest.Header("accept-encoding"));
-  if (!etag.isEmpty() && r.Status == 200) {
-    SetHeader(r, "ETag", gzip ? GzipEtag(etag) : etag);
-    const QByteArray ifNoneMatch = ARequest.Header("if-none-match");
-    // Either representation validates: they carry the same page.
-    if (!ifNoneMatch.isEmpty() && (MatchesEtag(ifNoneMatch, etag) || MatchesEtag(ifNoneMatch, GzipEtag(etag)))) {
-      r.Status = 304;
-      r.Body.clear();
-    }
-  }
+  const bool gzip = AGzipAccepted && r.Compressible && !r.File && r.Body.size() >= kGzipMinimum;
+  if (!etag.isEmpty() && r.Status == 200) SetHeader(r, "ETag", gzip ? GzipEtag(etag) : etag);
   if (HeaderOf(r, "Cache-Control").isEmpty()) {
     if (!r.Cacheable)
       SetHeader(r, "Cache-Control", "no-store");
@@ -240,6 +282,29 @@ TServerResponse TMervoliteServer::Answer(const TServerRequest& ARequest) const {
   }
   return r;
 }
+
+TServerResponse TMervoliteServer::Conditional(TServerResponse AResponse, const TServerRequest& ARequest) {
+  if (AResponse.Status != 200) return AResponse;
+  const QByteArray ifNoneMatch = ARequest.Header("if-none-match");
+  QByteArray etag = HeaderOf(AResponse, "ETag");
+  if (ifNoneMatch.isEmpty() || etag.isEmpty()) return AResponse;
+  const bool gzipped = HeaderOf(AResponse, "Content-Encoding") == "gzip";
+  if (gzipped && etag.endsWith("-gz\"")) etag = etag.left(etag.size() - 4) + '"';
+  // Either representation validates: they carry the same page.
+  if (!MatchesEtag(ifNoneMatch, etag) && !MatchesEtag(ifNoneMatch, GzipEtag(etag))) return AResponse;
+  AResponse.Status = 304;
+  AResponse.Body.clear();
+  AResponse.File.reset();
+  AResponse.Headers.removeIf([](const auto& AHeader) {
+    return AHeader.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0 ||
+           AHeader.first.compare("Content-Range", Qt::CaseInsensitive) == 0;
+  });
+  return AResponse;
+}
+
+qint64 TMervoliteServer::CachedBytes() const { return FCache ? FCache->Bytes() : 0; }
+
+int TMervoliteServer::CachedPages() const { return FCache ? FCache->Count() : 0; }
 
 bool TMervoliteServer::AcceptsGzip(const QByteArray& AAcceptEncoding) {
   for (const QByteArray& item : AAcceptEncoding.split(',')) {

@@ -11,6 +11,10 @@
 // (the listen address, localhost, the base address's host; with the port they use): a page of
 // another site whose name resolves here (DNS rebinding) gets 421, a request without a name 400.
 //
+// With CacheBytes set, the content service's cacheable pages are kept as sent (compressed or
+// not) in a bounded in-process cache, so a repeat costs no composing and no database read.
+// The welcome page of the day, reports, files and error pages are never kept.
+//
 //   TMervoliteServerConfig config;
 //   config.DatabasePath = dir + "Mervolite.db";
 //   config.DataDir = dir + "Data";
@@ -31,6 +35,8 @@
 #include "HttpServer.h"
 #include "HttpTypes.h"
 
+class TPageCache;
+
 struct TMervoliteServerConfig {
   using TContentFactory = std::function<std::unique_ptr<IServerService>(const QString& ABaseUrl)>;
 
@@ -50,6 +56,11 @@ struct TMervoliteServerConfig {
   bool AnswerLocalhost = true;
   // Usage reports taken per client address (IPv6: per /64) and minute; 0: no limit.
   int UsageReportsPerMinute = 10;
+  // Bound of the page cache in bytes; 0: no cache (the in-process server asks for each page
+  // once or twice, and the browser keeps its own).
+  qint64 CacheBytes = 0;
+  // Release files being sent at once; beyond it a download is answered 503 with Retry-After.
+  int MaxDownloads = 64;
 };
 
 class TMervoliteServer {
@@ -73,6 +84,9 @@ class TMervoliteServer {
   int Port() const;
   // Hex digest of the dictionary build that every page ETag derives from.
   QByteArray BuildIdentity() const { return FBuildId; }
+  // What the page cache holds now, in bytes as it counts them, and in pages; 0 without one.
+  qint64 CachedBytes() const;
+  int CachedPages() const;
 
   // The answer to `ARequest` with caching, compression and the 404 page applied: what the HTTP
   // layer sends.
@@ -84,9 +98,17 @@ class TMervoliteServer {
   static bool AcceptsGzip(const QByteArray& AAcceptEncoding);
 
  private:
+  // The service whose prefix or path `ARequest` names; nullptr when none. `ABadPath`: the path
+  // has a "." or ".." segment, which names nothing here.
+  IServerService* ServiceFor(const TServerRequest& ARequest, bool& ABadPath) const;
   TServerResponse Route(const TServerRequest& ARequest) const;
   // True when the Host header value `AHost` is one of the names in FHosts.
   bool NamesThisServer(const QByteArray& AHost) const;
+  // The response with ETag, Vary, Cache-Control and compression applied: what the cache keeps.
+  TServerResponse Compose(const TServerRequest& ARequest, bool AGzipAccepted) const;
+  // 304 when If-None-Match names the response's page.
+  static TServerResponse Conditional(TServerResponse AResponse, const TServerRequest& ARequest);
+  QByteArray CacheKey(const TServerRequest& ARequest, bool AGzipAccepted) const;
 
   TMervoliteServerConfig FConfig;
   TLogger FLogger;
@@ -97,6 +119,7 @@ class TMervoliteServer {
   std::unique_ptr<IServerService> FContent;
   std::atomic<IServerService*> FContentLive{nullptr};  // published once FContent exists
   std::unique_ptr<THttpServer> FHttp;
+  std::unique_ptr<TPageCache> FCache;
   QString FBaseUrl;
   QList<QPair<QString, int>> FHosts;  // the names a request may use: lower-case host, port
 };

@@ -2,7 +2,7 @@
 //
 //   mervolite-server --db Mervolite.db [--listen 127.0.0.1:8770] [--releases DIR]
 //                    [--usage-db FILE] [--usage-limit N] [--data-dir DIR] [--base-url URL]
-//                    [--threads N]
+//                    [--threads N] [--cache-mb N] [--max-downloads N]
 //
 // Prints the bound address on its first line, then one line per request. SIGINT or SIGTERM
 // end it cleanly: no new connections, running requests finish, the usage file is closed.
@@ -75,7 +75,14 @@ int main(int argc, char** argv) {
                                 QStringLiteral("url"));
   const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Worker threads (default 4)."),
                                    QStringLiteral("n"), QStringLiteral("4"));
-  parser.addOptions({db, listen, releases, usage, usageLimit, data, base, threads});
+  const QCommandLineOption cacheMb(QStringLiteral("cache-mb"),
+                                   QStringLiteral("Memory for composed pages kept for repeats, in MiB (default 64; 0: none)."),
+                                   QStringLiteral("n"), QStringLiteral("64"));
+  const QCommandLineOption maxDownloads(
+      QStringLiteral("max-downloads"),
+      QStringLiteral("Release files sent at once; beyond it 503 with Retry-After (default 64)."), QStringLiteral("n"),
+      QStringLiteral("64"));
+  parser.addOptions({db, listen, releases, usage, usageLimit, data, base, threads, cacheMb, maxDownloads});
   parser.process(app);
 
   if (!parser.isSet(db)) {
@@ -103,6 +110,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.Http.Threads = qMax(1, parser.value(threads).toInt());
+  bool ok = false;
+  const qint64 megabytes = parser.value(cacheMb).toLongLong(&ok);
+  if (!ok || megabytes < 0 || megabytes > 1024 * 1024) {
+    std::fprintf(stderr, "mervolite-server: bad --cache-mb value: %s\n", qPrintable(parser.value(cacheMb)));
+    return 2;
+  }
+  config.CacheBytes = megabytes * 1024 * 1024;
+  config.MaxDownloads = parser.value(maxDownloads).toInt(&ok);
+  if (!ok || config.MaxDownloads < 1) {
+    std::fprintf(stderr, "mervolite-server: bad --max-downloads value: %s\n", qPrintable(parser.value(maxDownloads)));
+    return 2;
+  }
   config.ContentFactory = [path = config.DatabasePath](const QString& ABase) { return MakeContentService(path, ABase); };
 
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return 1;

@@ -104,4 +104,19 @@ TEST(ServerProcess, RefusesToStartWithoutADatabaseOrOnABusyPort) {
   ASSERT_TRUE(p.waitForFinished(10000));
 }
 
+TEST(ServerProcess, RefusesBadCacheAndDownloadBounds) {
+  QTemporaryDir dir;
+  WriteFile(dir.filePath("Mervolite.db"), "x");
+  const QStringList bad[] = {
+      {"--cache-mb", "-1"}, {"--cache-mb", "lots"}, {"--max-downloads", "0"}, {"--max-downloads", "x"}};
+  for (const QStringList& option : bad) {
+    QProcess p;
+    p.start(QStringLiteral(MERVOLITE_SERVER_EXE),
+            QStringList{"--db", dir.filePath("Mervolite.db"), "--listen", "127.0.0.1:0"} + option);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 2) << option.join(' ').toStdString();
+    EXPECT_TRUE(p.readAllStandardError().contains(("bad " + option.first()).toUtf8())) << option.join(' ').toStdString();
+  }
+}
+
 }  // namespace

@@ -15,3 +15,13 @@ mervolite_add_test(NAME test_MervoliteServerProcess
   LIBS mv_servertestsupport mv_platform)
 target_compile_definitions(test_MervoliteServerProcess PRIVATE MERVOLITE_SERVER_EXE="$<TARGET_FILE:mervolite-server>")
 add_dependencies(test_MervoliteServerProcess mervolite-server)
+
+# The page cache, alone and in a real server.
+mervolite_add_test(NAME test_PageCache
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PageCache_test.cpp
+  LIBS mv_server mv_servertestsupport)
+
+# Release files sent from disk: ranges, the bound on downloads, memory per download.
+mervolite_add_test(NAME test_FolderService
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FolderService_test.cpp
+  LIBS mv_server mv_servertestsupport)
