@@ -73,6 +73,10 @@ QString SignedVersion(const QString& ATrustedComment) {
 
 QString TCheckUpdateThread::BuiltInPublicKey() { return QString::fromLatin1(MERVOLITE_UPDATE_PUBLIC_KEY); }
 
+QString TCheckUpdateThread::TrustedPublicKey(const QString& AConfigured, const QString& ABuiltIn) {
+  return ABuiltIn.trimmed().isEmpty() ? AConfigured.trimmed() : ABuiltIn.trimmed();
+}
+
 TCheckUpdateThread::TCheckUpdateThread(bool CreateSuspended, int iExitTimeout)
     : TBaseThread(true, iExitTimeout),
       FPublicKey(BuiltInPublicKey()),

@@ -59,6 +59,10 @@ class TCheckUpdateThread : public TBaseThread {
 
   // The key compiled into the program (may be empty).
   static QString BuiltInPublicKey();
+  // The release key to trust given the key set.ini names: the compiled-in key whenever the
+  // build has one, so that a planted set.ini cannot choose what gets installed; only a build
+  // without one (a test or private build) takes the configured key.
+  static QString TrustedPublicKey(const QString& AConfigured, const QString& ABuiltIn = BuiltInPublicKey());
 
  protected:
   void ThreadInit() override;

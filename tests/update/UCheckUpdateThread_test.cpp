@@ -512,3 +512,28 @@ TEST_F(UpdateCheckTest, ProgramsThatDoNotVerifyAreNeverSavedOrStarted) {
   QTest::qWait(300);
   EXPECT_FALSE(QFile::exists(FApp.File("started")));
 }
+
+// set.ini may name the release key only in a build without one compiled in: a planted set.ini
+// must not decide what gets installed.
+TEST(TrustedPublicKey, TheCompiledInKeyAlwaysWins) {
+  const QString builtIn = QStringLiteral("RWQbuiltinbuiltinbuiltinbuiltinbuiltinbuiltinbuilt");
+  const QString configured = QStringLiteral("RWQconfiguredconfiguredconfiguredconfiguredconfig");
+  struct Case {
+    QString configured;
+    QString builtIn;
+    QString trusted;
+  };
+  const Case cases[] = {
+      {configured, builtIn, builtIn},
+      {QString(), builtIn, builtIn},
+      {configured, QString(), configured},
+      {QStringLiteral(" ") + configured + QStringLiteral(" "), QString(), configured},
+      {QString(), QString(), QString()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TCheckUpdateThread::TrustedPublicKey(c.configured, c.builtIn), c.trusted)
+        << c.configured.toStdString() << " / " << c.builtIn.toStdString();
+  // The default is this build's own key, when it has one.
+  const QString own = TCheckUpdateThread::BuiltInPublicKey();
+  EXPECT_EQ(TCheckUpdateThread::TrustedPublicKey(configured), own.isEmpty() ? configured : own);
+}
