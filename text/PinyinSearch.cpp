@@ -330,18 +330,28 @@ QStringList FuzzyVariants(const QString& ALetters, unsigned APairs) {
 }
 
 QStringList SplitKeys(const TPinyinSplit& ASplit, unsigned APairs, int AMax) {
-  QStringList keys{QString()};
+  // The keys in the order of a counter whose digits are the syllables' variants, the last
+  // syllable turning fastest: the first AMax are made whole, and nothing else is built (a long
+  // split with every pair on would otherwise build and drop keys at every syllable).
+  std::vector<QStringList> variants;
+  qsizetype count = 1;
   for (const TPinyinSyllable& s : ASplit) {
-    const QStringList variants = FuzzyVariants(s.Letters, APairs);
-    QStringList next;
-    for (const QString& head : keys) {
-      for (const QString& v : variants) {
-        if (next.size() >= AMax) break;
-        next << (head.isEmpty() ? v : head + u' ' + v);
-      }
-      if (next.size() >= AMax) break;
+    variants.push_back(FuzzyVariants(s.Letters, APairs));
+    count = std::min<qsizetype>(count * variants.back().size(), std::max(AMax, 0));
+  }
+  QStringList keys;
+  std::vector<qsizetype> digit(variants.size(), 0);
+  for (qsizetype i = 0; i < count; ++i) {
+    QString key;
+    for (size_t j = 0; j < variants.size(); ++j) {
+      if (j > 0) key += u' ';
+      key += variants[j].at(digit[j]);
     }
-    keys = next;
+    keys << key;
+    for (size_t j = variants.size(); j-- > 0;) {
+      if (++digit[j] < variants[j].size()) break;
+      digit[j] = 0;
+    }
   }
   return keys;
 }

@@ -181,6 +181,22 @@ TEST(FuzzyPinyin, PairNamesRoundTrip) {
   EXPECT_EQ(SplitKeys(PinyinSplits(u"ziji"_qs).front(), kFuzzyZZh), (QStringList{"zi ji", "zhi ji"}));
 }
 
+TEST(FuzzyPinyin, KeysInOrderAndCut) {
+  const TPinyinSplit split = PinyinSplits(u"zhenlan"_qs).front();
+  EXPECT_EQ(SplitKeys(split, kFuzzyZZh | kFuzzyLN),
+            (QStringList{"zhen lan", "zhen nan", "zen lan", "zen nan"}));
+  EXPECT_EQ(SplitKeys(split, kFuzzyZZh | kFuzzyLN, 3), (QStringList{"zhen lan", "zhen nan", "zen lan"}));
+  EXPECT_EQ(SplitKeys(split, kFuzzyAll).size(), 16);
+  EXPECT_EQ(SplitKeys(split, kFuzzyAll, 0), QStringList());
+  // A long split with every pair on: the first 256 keys, the split's own first.
+  const TPinyinSplit longSplit = PinyinSplits(u"zhen"_qs.repeated(30)).front();
+  const QStringList keys = SplitKeys(longSplit, kFuzzyAll);
+  ASSERT_EQ(keys.size(), 256);
+  EXPECT_EQ(keys.front(), SplitKey(longSplit));
+  EXPECT_EQ(keys.at(1), QStringList(29, u"zhen"_qs).join(u' ') + u" zheng"_qs);
+  EXPECT_EQ(keys.back(), QStringList(26, u"zhen"_qs).join(u' ') + u" zeng zeng zeng zeng"_qs);
+}
+
 TEST(PinyinText, TonesAndMarks) {
   EXPECT_EQ(MarkedPinyin(u"yin2 hang2"_qs), u"yín háng"_qs);
   EXPECT_EQ(MarkedPinyin(u"lv4 shi1"_qs), u"lǜ shī"_qs);
