@@ -522,7 +522,7 @@ void TFrmMain::FormCreate() {
   if (UpdateServerConfigured() && CanReplaceProgram()) {
     auto* worker = new TCheckUpdateThread(true, 5);
     worker->SetDownLoadPath(UpdateFolderUrl());
-    if (!IniOptions.UpdatePublicKey().isEmpty()) worker->SetPublicKey(IniOptions.UpdatePublicKey());
+    worker->SetPublicKey(TCheckUpdateThread::TrustedPublicKey(IniOptions.UpdatePublicKey()));
     FUpdateThread = worker;
     worker->Start();
   }

@@ -1,6 +1,8 @@
 // Speed of the search box's queries on the built dictionary: the suggestions of every
 // keystroke while typing (the traditional-to-simplified step included, as the program runs
-// it) and whole pinyin searches. Prints the median and the 99th percentile of each. Run:
+// it) and whole pinyin searches. Prints the median and the 99th percentile of each. First,
+// without the dictionary, the splitting of letters that never split completely ("jia"×k + "q"),
+// which must not grow with the number of ways the letters could split. Run:
 //   MERVOLITE_APPDIR=build/bin build/bench/bench_search [rounds]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,6 +44,23 @@ void Print(const char* AName, size_t ACount, const TFigures& AFigures) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  // "jia"×k + "q": each jia is jia or ji a, and the q ends every split. Stops growing k once
+  // one input has taken over 10 s.
+  for (int k : {14, 16, 18, 20, 22, 26, 30, 39}) {
+    const QString input = QStringLiteral("jia").repeated(k) + u'q';
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round) {
+      QElapsedTimer clock;
+      clock.start();
+      const bool none = PinyinSplits(input).isEmpty();
+      times.push_back(double(clock.nsecsElapsed()) / 1e6);
+      if (!none || times.back() > 10000) break;
+    }
+    const QByteArray name = QStringLiteral("splits: jia×%1 + q (%2 letters)").arg(k).arg(input.size()).toUtf8();
+    Print(name.constData(), times.size(), Figures(times));
+    if (times.back() > 10000) break;
+  }
+
   const char* env = std::getenv("MERVOLITE_APPDIR");
   QString appDir = QString::fromLocal8Bit(env && *env ? env : MERVOLITE_DEFAULT_APPDIR);
   if (!appDir.endsWith(u'/')) appDir += u'/';
@@ -116,6 +135,8 @@ int main(int argc, char** argv) {
       {"pinyin: zhongguo, every fuzzy pair", u"zhongguo", kFuzzyAll},
       {"pinyin: shenzhen, every fuzzy pair", u"shenzhen", kFuzzyAll},
       {"pinyin: xyz (no syllable)", u"xyz", 0},
+      {"pinyin: jia×39 + q (never splits)", u"jiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajiajia"
+                                             u"jiajiajiajiajiajiajiajiajiajiajiajiajiajiaq", kFuzzyAll},
   };
   std::vector<double> all;
   for (const auto& s : searches) {

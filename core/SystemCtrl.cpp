@@ -1,8 +1,10 @@
 #include "SystemCtrl.h"
 
 #include <QFileInfo>
+#include <QList>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 
 #include "FileFun.h"
 #include "FileServices.h"
@@ -45,17 +47,34 @@ bool SafeCopyFile(const QString& ASource, const QString& ADest) {
 
 QString GetFileVersionText(const QString& AFileName) { return ReadFileVersionText(AFileName); }
 
-bool IsNewerVersion(const QString& ACurrent, const QString& ACandidate) {
-  QStringList current;
-  QStringList candidate;
-  SplitTrimmed(ACurrent, QStringLiteral("."), current);
-  SplitTrimmed(ACandidate, QStringLiteral("."), candidate);
-  if (current.size() != candidate.size()) return false;
-  for (qsizetype i = 0; i < current.size(); ++i) {
-    // toInt yields 0 for a piece that is not an integer.
-    if (candidate[i].toInt() > current[i].toInt()) return true;
+bool ReadVersionNumbers(const QString& AText, QList<quint64>& ANumbers) {
+  ANumbers.clear();
+  QStringList pieces;
+  SplitTrimmed(AText, QStringLiteral("."), pieces);
+  if (pieces.isEmpty()) return false;
+  for (const QString& piece : pieces) {
+    // Decimal digits only: no sign, no blank inside, nothing a number parser would forgive.
+    if (piece.isEmpty() || piece.size() > 9) return false;
+    for (const QChar c : piece)
+      if (c < u'0' || c > u'9') return false;
+    ANumbers << piece.toULongLong();
   }
-  return false;
+  return true;
+}
+
+bool IsNewerVersion(const QString& ACurrent, const QString& ACandidate) {
+  QList<quint64> current;
+  QList<quint64> candidate;
+  if (!ReadVersionNumbers(ACurrent, current) || !ReadVersionNumbers(ACandidate, candidate)) return false;
+  if (current.size() != candidate.size()) return false;
+  // The first position that differs decides.
+  return std::lexicographical_compare(current.begin(), current.end(), candidate.begin(), candidate.end());
+}
+
+bool IsSameVersion(const QString& AFirst, const QString& ASecond) {
+  QList<quint64> first;
+  QList<quint64> second;
+  return ReadVersionNumbers(AFirst, first) && ReadVersionNumbers(ASecond, second) && first == second;
 }
 
 bool IsFileInUse(const QString& AFileName) { return !CanOpenForWriting(AFileName); }

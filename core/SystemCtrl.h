@@ -2,6 +2,7 @@
 // File, process and version utilities shared by the whole program. Free functions without
 // state; callable from any thread (WaitFileFree blocks its caller for up to its limit).
 
+#include <QList>
 #include <QString>
 
 namespace Mervolite {
@@ -41,11 +42,18 @@ bool SafeCopyFile(const QString& ASource, const QString& ADest);
 // empty text when the file has none or cannot be read.
 QString GetFileVersionText(const QString& AFileName);
 
-// True when `ACandidate` counts as newer than `ACurrent`: both split at '.', same number of
-// pieces, and at some position the candidate's number is greater (a piece that is not an
-// integer counts as 0). A position where the current number is greater does not stop the
-// scan, so 1.5.0.0 is "newer" than 2.0.0.0.
+// The numbers of a version text ("1.0.2.7"): pieces split at '.' and trimmed, each one to nine
+// decimal digits. False, with ANumbers empty, for anything else.
+bool ReadVersionNumbers(const QString& AText, QList<quint64>& ANumbers);
+
+// True when `ACandidate` is newer than `ACurrent`: both are version texts with the same number
+// of pieces, compared as numbers, field by field from the first; the first field that differs
+// decides (1.2.0.0 is newer than 1.1.9.9, 1.0.0.1 is not newer than 2.0.0.0). A text that is no
+// version is never newer, and nothing is newer than it.
 bool IsNewerVersion(const QString& ACurrent, const QString& ACandidate);
+
+// True when both are version texts with the same numbers (1.0.0.2 and 1.0.0.02).
+bool IsSameVersion(const QString& AFirst, const QString& ASecond);
 
 // True when the file cannot be opened for writing right now: it is a running executable,
 // is missing, or is not writable.

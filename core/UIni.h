@@ -5,7 +5,8 @@
 //   [Update]  UseCount           use count sent with the usage report (default 1)
 //             ParentID           parent id sent with the usage report (default 8)
 //             PublicKey          minisign public key that update releases must be signed
-//                                with, replacing the built-in one (read only, never written)
+//                                with, in a build without a built-in one; ignored when the
+//                                build has one (read only, never written)
 //   [Server]  Content, Update    base addresses of the content and the update server
 //                                (empty when missing; read only, never written). No Content:
 //                                the program's own embedded server; no Update: no usage

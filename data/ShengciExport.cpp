@@ -33,10 +33,27 @@ QString StoredExplanation(TSqlQuery& AQuery, int AKind, int AID, const QString& 
   return html;
 }
 
-QString CsvField(const QString& AValue) {
-  if (!AValue.contains(u',') && !AValue.contains(u'"') && !AValue.contains(u'\n') && !AValue.contains(u'\r'))
-    return AValue;
-  QString quoted = AValue;
+// A cell a spreadsheet would take for a formula: one that starts with =, +, -, @, a tab or a
+// carriage return, after any apostrophes.
+bool StartsLikeFormula(QStringView AValue) {
+  qsizetype i = 0;
+  while (i < AValue.size() && AValue.at(i) == u'\'') ++i;
+  return i < AValue.size() && QStringView(u"=+-@\t\r").contains(AValue.at(i));
+}
+
+// Such a cell is written with an apostrophe in front, as spreadsheet-safe CSV writers do, so
+// that a spreadsheet shows it as text. Counting the apostrophes already there keeps the round
+// trip exact: reading takes off exactly the one added ('=1 is written ''=1).
+QString SpreadsheetSafe(const QString& AValue) { return StartsLikeFormula(AValue) ? u'\'' + AValue : AValue; }
+QString FromSpreadsheetSafe(const QString& AValue) {
+  return AValue.startsWith(u'\'') && StartsLikeFormula(QStringView(AValue).mid(1)) ? AValue.mid(1) : AValue;
+}
+
+QString CsvField(const QString& ACell) {
+  const QString value = SpreadsheetSafe(ACell);
+  if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
+    return value;
+  QString quoted = value;
   quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
   return u'"' + quoted + u'"';
 }
@@ -170,7 +187,9 @@ QList<TShengciRecord> ParseShengciCsv(const QByteArray& AData) {
   QByteArray data = AData;
   if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
   QList<int> lines;
-  const QList<QStringList> rows = CsvRows(QString::fromUtf8(data), lines);
+  QList<QStringList> rows = CsvRows(QString::fromUtf8(data), lines);
+  for (QStringList& row : rows)
+    for (QString& field : row) field = FromSpreadsheetSafe(field);
   QList<TShengciRecord> records;
   for (qsizetype i = 0; i < rows.size(); ++i) {
     const QStringList& row = rows.at(i);

@@ -39,14 +39,17 @@ QString ShengciDateColumn(double ADays);
 QList<TShengciRecord> ReadShengciRecords(TSqlConnection& AUserDb, TSqlConnection& AContentDb);
 
 // The CSV file: byte order mark, a header row, then one row per record; rows end in CRLF;
-// a field holding a comma, a quote or a line break is quoted, quotes doubled.
+// a field holding a comma, a quote or a line break is quoted, quotes doubled. A field that
+// starts with =, +, -, @, a tab or a carriage return, after any apostrophes, gets one more
+// apostrophe in front, so that a spreadsheet takes it for text and never for a formula.
 QByteArray ShengciCsv(const QList<TShengciRecord>& ARecords);
 // The Anki file: "#separator:tab" and "#html:true" header lines, then "entry<TAB>pinyin<br>sense"
 // per record, with the text escaped as HTML and line breaks as <br>.
 QByteArray ShengciAnkiTsv(const QList<TShengciRecord>& ARecords);
 
 // Reads a CSV file of the form above (the byte order mark and the header row optional; LF or
-// CRLF; quoted fields may hold commas, quotes and line breaks). Rows without text are
+// CRLF; quoted fields may hold commas, quotes and line breaks; the one apostrophe put before a
+// field that would start like a formula is taken off again). Rows without text are
 // skipped. Throws EMervoliteError naming the line for a row whose kind is unknown, whose entry
 // is empty, or whose date cannot be read (an empty date is the time of the import), and for
 // an unterminated quote.

@@ -1,5 +1,6 @@
-// IsNewerVersion: any two version texts. A version is never newer than itself, and texts with
-// different numbers of pieces never count as newer.
+// IsNewerVersion: any two version texts. A version is never newer than itself, of two versions
+// at most one is newer, and texts with different numbers of pieces or that are no versions never
+// count as newer.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QStringList>
@@ -19,5 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   SplitTrimmed(current, QStringLiteral("."), a);
   SplitTrimmed(candidate, QStringLiteral("."), b);
   if (a.size() != b.size()) FUZZ_CHECK(!newer);
+  // Never both ways; a text that is no version is never newer, nor older.
+  if (newer) FUZZ_CHECK(!IsNewerVersion(candidate, current));
+  QList<quint64> numbers;
+  if (!ReadVersionNumbers(candidate, numbers) || !ReadVersionNumbers(current, numbers)) FUZZ_CHECK(!newer);
+  FUZZ_CHECK(IsSameVersion(current, current) == ReadVersionNumbers(current, numbers));
+  if (IsSameVersion(current, candidate)) FUZZ_CHECK(!newer);
   return 0;
 }

@@ -36,7 +36,7 @@ QByteArray DecodeExact(const QByteArray& AText, int ALength) {
 }  // namespace
 
 bool VerifyMinisign(const QByteArray& AData, const QByteArray& ASignatureFile,
-                    const QString& APublicKey, QString* AError) {
+                    const QString& APublicKey, QString* AError, QString* ATrustedComment) {
   if (!SodiumReady()) return Fail(AError, QStringLiteral("libsodium cannot start"));
   if (APublicKey.trimmed().isEmpty()) return Fail(AError, QStringLiteral("No public key is configured"));
   const QByteArray key = DecodeExact(APublicKey.toLatin1(), kPublicKeyLen);
@@ -76,5 +76,6 @@ bool VerifyMinisign(const QByteArray& AData, const QByteArray& ASignatureFile,
                                   reinterpret_cast<const unsigned char*>(signed_.constData()),
                                   static_cast<unsigned long long>(signed_.size()), pk) != 0)
     return Fail(AError, QStringLiteral("The trusted comment does not match the signature"));
+  if (ATrustedComment) *ATrustedComment = QString::fromUtf8(lines[2].mid(int(sizeof kTrustedPrefix) - 1));
   return true;
 }

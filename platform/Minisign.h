@@ -15,6 +15,7 @@
 
 // True when `ASignatureFile` is a valid signature of `AData` by `APublicKey`. On false,
 // `AError` (when given) says why: no or malformed key, malformed signature, another key's
-// signature, or a signature that does not verify.
+// signature, or a signature that does not verify. On true, `ATrustedComment` (when given)
+// receives the trusted comment the signature vouches for, without its "trusted comment: ".
 bool VerifyMinisign(const QByteArray& AData, const QByteArray& ASignatureFile,
-                    const QString& APublicKey, QString* AError = nullptr);
+                    const QString& APublicKey, QString* AError = nullptr, QString* ATrustedComment = nullptr);

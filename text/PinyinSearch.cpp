@@ -132,44 +132,92 @@ QString Spelled(QString ALetters) {
   return ALetters;
 }
 
-// Every split of one chunk, depth first, longest syllables first.
-void SplitChunk(const TChunk& AChunk, qsizetype AAt, TPinyinSplit& APath, QList<TPinyinSplit>& AOut, int AMax) {
-  const qsizetype n = AChunk.Letters.size();
-  if (AOut.size() >= AMax) return;
-  if (AAt == n) {
-    TPinyinSplit split = APath;
-    if (AChunk.DigitTone != 0) {
-      if (split.last().Tone != 0 && split.last().Tone != AChunk.DigitTone) return;
-      split.last().Tone = AChunk.DigitTone;
-    }
-    AOut << split;
-    return;
+// The ways one chunk splits into syllables. A text that never splits completely ("jiajia…q")
+// would have a depth-first search try every split of its prefix, which grows exponentially
+// with its length; so each position first learns, once, whether the end can be reached from
+// it, and the search steps only onto such positions. Every step then leads to a split, and the
+// work per call stays within AMax splits times the chunk's length.
+class TChunkSplitter {
+ public:
+  explicit TChunkSplitter(const TChunk& AChunk) : FChunk(AChunk), FSteps(AChunk.Letters.size()) {
+    const qsizetype n = AChunk.Letters.size();
+    for (qsizetype at = 0; at < n; ++at) FindSteps(at);
+    FReaches.assign(n + 1, false);
+    FReaches[n] = true;
+    for (qsizetype at = n - 1; at >= 0; --at)
+      for (const TStep& step : FSteps[at])
+        if (FReaches[at + step.Length]) {
+          FReaches[at] = true;
+          break;
+        }
   }
-  for (qsizetype len = std::min<qsizetype>(6, n - AAt); len >= 1; --len) {
-    QString letters;
-    int tone = 0;
-    bool clash = false;
-    for (qsizetype k = AAt; k < AAt + len; ++k) {
-      letters += AChunk.Letters.at(k).Base;
-      const int t = AChunk.Letters.at(k).Tone;
-      if (t != 0 && tone != 0) clash = true;
-      if (t != 0) tone = t;
-    }
-    if (clash) continue;
-    letters = Spelled(letters);
-    const bool whole = AAt == 0 && len == n;
-    if (!Syllables().contains(letters) && !(whole && IsInterjection(letters))) continue;
-    // Inside a run of letters, o never stands alone and e never follows u or ü: hao is not
-    // ha o, xue not xu e (where an apostrophe is typed, the run ends there anyway).
-    if (!APath.isEmpty() && AAt > 0) {
-      const QString& before = APath.last().Letters;
-      if (letters == u"o"_s || (letters == u"e"_s && (before.endsWith(u'u') || before.endsWith(u'v')))) continue;
-    }
-    APath << TPinyinSyllable{letters, tone};
-    SplitChunk(AChunk, AAt + len, APath, AOut, AMax);
-    APath.removeLast();
+
+  // Depth first, longest syllables first, at most AMax.
+  QList<TPinyinSplit> Splits(int AMax) {
+    QList<TPinyinSplit> out;
+    TPinyinSplit path;
+    if (FReaches[0]) Walk(0, path, out, AMax);
+    return out;
   }
-}
+
+ private:
+  // A syllable that can start at a position: its length in letters and what it reads as.
+  struct TStep {
+    qsizetype Length = 0;
+    TPinyinSyllable Syllable;
+  };
+
+  void FindSteps(qsizetype AAt) {
+    const qsizetype n = FChunk.Letters.size();
+    for (qsizetype len = std::min<qsizetype>(6, n - AAt); len >= 1; --len) {
+      QString letters;
+      int tone = 0;
+      bool clash = false;
+      for (qsizetype k = AAt; k < AAt + len; ++k) {
+        letters += FChunk.Letters.at(k).Base;
+        const int t = FChunk.Letters.at(k).Tone;
+        if (t != 0 && tone != 0) clash = true;
+        if (t != 0) tone = t;
+      }
+      if (clash) continue;
+      letters = Spelled(letters);
+      const bool whole = AAt == 0 && len == n;
+      if (!Syllables().contains(letters) && !(whole && IsInterjection(letters))) continue;
+      // Inside a run of letters, o never stands alone and e never follows u or ü: hao is not
+      // ha o, xue not xu e (where an apostrophe is typed, the run ends there anyway). The
+      // syllable before ends in the letter before, u or v whichever way it is spelled.
+      if (AAt > 0) {
+        const QChar before = FChunk.Letters.at(AAt - 1).Base;
+        if (letters == u"o"_s || (letters == u"e"_s && (before == u'u' || before == u'v'))) continue;
+      }
+      // A tone digit after the chunk gives its last syllable that tone, unless it has another.
+      if (AAt + len == n && FChunk.DigitTone != 0) {
+        if (tone != 0 && tone != FChunk.DigitTone) continue;
+        tone = FChunk.DigitTone;
+      }
+      FSteps[AAt].push_back(TStep{len, TPinyinSyllable{letters, tone}});
+    }
+  }
+
+  void Walk(qsizetype AAt, TPinyinSplit& APath, QList<TPinyinSplit>& AOut, int AMax) const {
+    if (AOut.size() >= AMax) return;
+    if (AAt == FChunk.Letters.size()) {
+      AOut << APath;
+      return;
+    }
+    for (const TStep& step : FSteps[AAt]) {
+      if (!FReaches[AAt + step.Length]) continue;
+      APath << step.Syllable;
+      Walk(AAt + step.Length, APath, AOut, AMax);
+      APath.removeLast();
+      if (AOut.size() >= AMax) return;
+    }
+  }
+
+  const TChunk& FChunk;
+  std::vector<std::vector<TStep>> FSteps;  // per position, longest first
+  std::vector<bool> FReaches;              // per position: the end can be reached from it
+};
 
 }  // namespace
 
@@ -201,17 +249,25 @@ bool LooksLikePinyin(const QString& AText) {
 
 QList<TPinyinSplit> PinyinSplits(const QString& AText, int AMax) {
   QList<TChunk> chunks;
-  if (AMax < 1 || AText.size() > 120 || !Chunks(AText, chunks)) return {};
-  QList<TPinyinSplit> all{TPinyinSplit()};
+  AMax = std::min(AMax, kMaxPinyinSplits);
+  if (AMax < 1 || AText.size() > kLongestPinyinText || !Chunks(AText, chunks)) return {};
+  // Every chunk must split before any combination is made.
+  QList<QList<TPinyinSplit>> perChunk;
   for (const TChunk& chunk : chunks) {
-    QList<TPinyinSplit> own;
-    TPinyinSplit path;
-    SplitChunk(chunk, 0, path, own, AMax);
-    if (own.isEmpty()) return {};
+    perChunk << TChunkSplitter(chunk).Splits(AMax);
+    if (perChunk.last().isEmpty()) return {};
+  }
+  const qsizetype most = qsizetype(AMax) * 4;
+  QList<TPinyinSplit> all{TPinyinSplit()};
+  for (const QList<TPinyinSplit>& own : perChunk) {
     QList<TPinyinSplit> next;
-    for (const TPinyinSplit& head : all)
-      for (const TPinyinSplit& tail : own)
-        if (next.size() < AMax * 4) next << head + tail;
+    for (const TPinyinSplit& head : all) {
+      for (const TPinyinSplit& tail : own) {
+        if (next.size() >= most) break;
+        next << head + tail;
+      }
+      if (next.size() >= most) break;
+    }
     all = next;
   }
   std::stable_sort(all.begin(), all.end(),
@@ -274,13 +330,28 @@ QStringList FuzzyVariants(const QString& ALetters, unsigned APairs) {
 }
 
 QStringList SplitKeys(const TPinyinSplit& ASplit, unsigned APairs, int AMax) {
-  QStringList keys{QString()};
+  // The keys in the order of a counter whose digits are the syllables' variants, the last
+  // syllable turning fastest: the first AMax are made whole, and nothing else is built (a long
+  // split with every pair on would otherwise build and drop keys at every syllable).
+  std::vector<QStringList> variants;
+  qsizetype count = 1;
   for (const TPinyinSyllable& s : ASplit) {
-    QStringList next;
-    for (const QString& head : keys)
-      for (const QString& v : FuzzyVariants(s.Letters, APairs))
-        if (next.size() < AMax) next << (head.isEmpty() ? v : head + u' ' + v);
-    keys = next;
+    variants.push_back(FuzzyVariants(s.Letters, APairs));
+    count = std::min<qsizetype>(count * variants.back().size(), std::max(AMax, 0));
+  }
+  QStringList keys;
+  std::vector<qsizetype> digit(variants.size(), 0);
+  for (qsizetype i = 0; i < count; ++i) {
+    QString key;
+    for (size_t j = 0; j < variants.size(); ++j) {
+      if (j > 0) key += u' ';
+      key += variants[j].at(digit[j]);
+    }
+    keys << key;
+    for (size_t j = variants.size(); j-- > 0;) {
+      if (++digit[j] < variants[j].size()) break;
+      digit[j] = 0;
+    }
   }
   return keys;
 }

@@ -52,8 +52,13 @@ bool IsPinyinSyllable(const QString& ALetters);
 // True when AText is written in pinyin's letters only: Latin letters (tone-marked vowels and ü
 // included), tone digits 1 to 5, blanks, apostrophes and "u:"; at least one letter.
 bool LooksLikePinyin(const QString& AText);
-// Every way of reading AText as syllables, fewest syllables first; at most AMax. Empty when
-// AText is no pinyin or some part of it is no syllable.
+// Longest text read as pinyin, in UTF-16 units; and most splits any call gives.
+inline constexpr qsizetype kLongestPinyinText = 120;
+inline constexpr int kMaxPinyinSplits = 64;
+// Every way of reading AText as syllables, fewest syllables first; at most AMax (and at most
+// kMaxPinyinSplits). Empty when AText is no pinyin, longer than kLongestPinyinText, or some
+// part of it is no syllable. Time grows with the length and AMax, never with the number of
+// ways a text could split.
 QList<TPinyinSplit> PinyinSplits(const QString& AText, int AMax = 16);
 // The toneless keys of a split joined by one blank ("yin hang").
 QString SplitKey(const TPinyinSplit& ASplit);

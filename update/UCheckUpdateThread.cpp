@@ -61,9 +61,21 @@ QString DelimitedText(const QStringList& AFields) {
   return parts.join(u',');
 }
 
+// The version a release's signature vouches for: its trusted comment reads "mervolite
+// <version>" (as tools/make-release signs); empty for any other comment.
+QString SignedVersion(const QString& ATrustedComment) {
+  const QString prefix = QStringLiteral("mervolite ");
+  const QString comment = ATrustedComment.trimmed();
+  return comment.startsWith(prefix) ? comment.mid(prefix.size()).trimmed() : QString();
+}
+
 }  // namespace
 
 QString TCheckUpdateThread::BuiltInPublicKey() { return QString::fromLatin1(MERVOLITE_UPDATE_PUBLIC_KEY); }
+
+QString TCheckUpdateThread::TrustedPublicKey(const QString& AConfigured, const QString& ABuiltIn) {
+  return ABuiltIn.trimmed().isEmpty() ? AConfigured.trimmed() : ABuiltIn.trimmed();
+}
 
 TCheckUpdateThread::TCheckUpdateThread(bool CreateSuspended, int iExitTimeout)
     : TBaseThread(true, iExitTimeout),
@@ -160,7 +172,14 @@ void TCheckUpdateThread::DownloadProgram() {
   FHttp->SetMaxBodySize(kMaxSignatureSize);
   const QByteArray signature = FHttp->Get(FDownLoadPath + kSignatureName);
   QString why;
-  if (!VerifyMinisign(program, signature, FPublicKey, &why)) throw EMervoliteError(why);
+  QString comment;
+  if (!VerifyMinisign(program, signature, FPublicKey, &why, &comment)) throw EMervoliteError(why);
+  // A valid signature of an older release is still valid: only the version the list names,
+  // and only one newer than this program, may be installed.
+  const QString signedVersion = SignedVersion(comment);
+  if (!IsSameVersion(signedVersion, FVersion) || !IsNewerVersion(FCurrentVersion, signedVersion))
+    throw EMervoliteError(QStringLiteral("The release is signed as \"%1\", not as the listed version %2")
+                              .arg(comment, FVersion));
 
   WriteFileReplacing(dir + QString::fromUtf16(Mervolite::kReplacementExeName), program,
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |

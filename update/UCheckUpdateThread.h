@@ -1,8 +1,9 @@
 #pragma once
 // TCheckUpdateThread: once per program start, asks the update server whether a newer version
 // exists and, when one does, shows the update window, downloads the new program with its
-// signature and, when the signature verifies against the trusted key, saves it as
-// Mervolite.bak; on the user's OK it starts that file and ends the application (the
+// signature and, when the signature verifies against the trusted key and vouches for the
+// version the list names (trusted comment "mervolite <version>", newer than the running
+// program), saves it as Mervolite.bak; on the user's OK it starts that file and ends the application (the
 // replacement run then installs it).
 //
 // Server files, below DownLoadPath (ending in '/'): Update.txt (the update list; its first
@@ -58,6 +59,10 @@ class TCheckUpdateThread : public TBaseThread {
 
   // The key compiled into the program (may be empty).
   static QString BuiltInPublicKey();
+  // The release key to trust given the key set.ini names: the compiled-in key whenever the
+  // build has one, so that a planted set.ini cannot choose what gets installed; only a build
+  // without one (a test or private build) takes the configured key.
+  static QString TrustedPublicKey(const QString& AConfigured, const QString& ABuiltIn = BuiltInPublicKey());
 
  protected:
   void ThreadInit() override;

@@ -57,9 +57,11 @@ QLabel* MakeLabel(QWidget* AParent, const char* AName, const QString& AText, int
   return label;
 }
 
-// The labels inside the group box: green Song type, 13 pixels.
+// The labels inside the group box: green Song type, 13 pixels. Plain text: the version comes
+// from the update server's list, and markup there must not be drawn (or fetch anything).
 QLabel* BoxLabel(QWidget* ABox, const char* AName, const QString& AText, int ALeft, int ATop, int AWidth) {
   QLabel* label = MakeLabel(ABox, AName, AText, ALeft, ATop);
+  label->setTextFormat(Qt::PlainText);
   label->setFont(SongFont(13));
   label->setStyleSheet(QStringLiteral("color: #008000; background: transparent;"));
   label->resize(AWidth, 16);

@@ -57,17 +57,46 @@ TEST(IsNewerVersion, ComparesPieceByPiece) {
       {"1.0.0.2", "1.0.0.1", false},
       {"1.0", "1.0.0", false},          // different numbers of pieces
       {"1.0.0", "2.0", false},
-      {"2.0.0.0", "1.5.0.0", true},     // a greater current piece does not end the scan
-      {"1.x.0", "1.0.1", true},         // x counts as 0
-      {"1.0.0", "1.x.0", false},
-      {" 1 . 0 . 2 ", "1.0.3", true},   // pieces are trimmed
+      // The first field that differs decides, compared as numbers.
+      {"2.0.0.0", "1.5.0.0", false},
+      {"2.0.0.0", "1.0.0.1", false},
+      {"1.0.0.1", "2.0.0.0", true},
+      {"1.1.9.9", "1.2.0.0", true},
+      {"1.2.0.0", "1.1.9.9", false},
       {"1.0.2.7", "1.0.2.10", true},    // numbers, not text
+      {"1.0.2.10", "1.0.2.7", false},
+      {"1.0.0.2", "1.0.0.02", false},
+      {" 1 . 0 . 2 ", "1.0.3", true},   // pieces are trimmed
+      // A text that is no version is never newer, and nothing is newer than it.
+      {"1.x.0", "1.0.1", false},
+      {"1.0.0", "1.x.0", false},
+      {"1.0.0.1", "1.0.0.2x", false},
+      {"1.0.0.1", "1.0.0.+2", false},
+      {"1.0.0.1", "1.0.0.-2", false},
+      {"1.0.0.1", "1.0..2", false},
+      {"1.0.0.1", "1.0.0.4294967298", false},  // too long to be a field
       {"", "", false},
       {"1", "", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsNewerVersion(QString::fromUtf8(c.current), QString::fromUtf8(c.candidate)), c.newer)
         << c.current << " -> " << c.candidate;
+}
+
+TEST(IsSameVersion, SameNumbersInEveryField) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool same;
+  };
+  const Case cases[] = {
+      {"1.0.0.2", "1.0.0.2", true},  {"1.0.0.2", " 1.0.0.02 ", true}, {"1.0.0.2", "1.0.0.3", false},
+      {"1.0.0.2", "1.0.0.2.0", false}, {"1.0.0.2", "1.0.0", false},    {"x", "x", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSameVersion(QString::fromUtf8(c.first), QString::fromUtf8(c.second)), c.same)
+        << c.first << " / " << c.second;
 }
 
 TEST(SafeCopyFile, ReplacesTheDestinationAndKeepsItsMode) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "PinyinSearch.h"
@@ -95,6 +96,52 @@ TEST(PinyinSplits, TooManySplitsAreCut) {
             u"xian xian xian xian xian xian xian xian"_qs);
 }
 
+// Letters that almost split, many ways, and never completely: a search that tries every split
+// takes exponential time on them (seconds at 55 letters, hours at 118). Each must answer at
+// once; the bound only tells a hang from an answer.
+struct THostilePinyin {
+  QString Input;
+  int Splits;  // how many splits PinyinSplits gives
+};
+
+QList<THostilePinyin> HostilePinyin() {
+  const auto times = [](const QString& AText, int ACount) { return AText.repeated(ACount); };
+  return {
+      {times(u"jia"_qs, 18) + u"q"_qs, 0},
+      {times(u"jia"_qs, 22) + u"q"_qs, 0},
+      {times(u"jia"_qs, 39) + u"q"_qs, 0},
+      {times(u"jia"_qs, 40), 16},                      // 2^40 splits, cut
+      {times(u"xian"_qs, 29) + u"q"_qs, 0},
+      {times(u"jiǎ"_qs, 39) + u"4"_qs, 0},             // every split clashes with the tone digit
+      {times(u"xīan"_qs, 29) + u"4"_qs, 16},           // only splits that put the digit on "an"
+      {times(u"lu:e"_qs, 29) + u"q"_qs, 0},
+      {times(u"jia "_qs, 29) + u"q"_qs, 0},            // many chunks, the last one fails
+      {times(u"xi'an"_qs, 23), 1},
+      {times(u"xian "_qs, 23), 16},                    // 2^23 combinations, cut
+      {times(u"a"_qs, 119) + u"q"_qs, 0},
+      {times(u"ng"_qs, 59) + u"q"_qs, 0},
+      {times(u"jia"_qs, 400) + u"q"_qs, 0},            // over the length limit
+  };
+}
+
+TEST(PinyinSplits, HostileInputsAnswerAtOnce) {
+  for (const THostilePinyin& c : HostilePinyin()) {
+    QElapsedTimer clock;
+    clock.start();
+    const QList<TPinyinSplit> splits = PinyinSplits(c.Input);
+    EXPECT_LT(clock.elapsed(), 2000) << c.Input.toStdString();
+    EXPECT_EQ(splits.size(), c.Splits) << c.Input.toStdString();
+    EXPECT_EQ(PinyinSplits(c.Input, 1).isEmpty(), c.Splits == 0) << c.Input.toStdString();
+    for (qsizetype i = 1; i < splits.size(); ++i) EXPECT_LE(splits[i - 1].size(), splits[i].size());
+  }
+  // The cut keeps the fewest syllables first.
+  EXPECT_EQ(Shown(PinyinSplits(u"jia"_qs.repeated(40)).front()), QStringList(40, u"jia"_qs).join(u' '));
+  EXPECT_EQ(Shown(PinyinSplits(u"xīan"_qs.repeated(29) + u"4"_qs).front()),
+            (QStringList(28, u"xian1"_qs) << u"xi1 an4"_qs).join(u' '));
+  // No caller gets more than the limit, whatever it asks for.
+  EXPECT_EQ(PinyinSplits(u"jia"_qs.repeated(40), 1000000).size(), kMaxPinyinSplits);
+}
+
 TEST(FuzzyPinyin, EachPairOnAndOff) {
   const struct {
     const char* Syllable;
@@ -132,6 +179,22 @@ TEST(FuzzyPinyin, PairNamesRoundTrip) {
   EXPECT_EQ(FuzzyPairsFromText(FuzzyPairsText(kFuzzyAll)), kFuzzyAll);
   EXPECT_EQ(FuzzyPairsFromText(u"bogus, s-sh ,"_qs), kFuzzySSh);
   EXPECT_EQ(SplitKeys(PinyinSplits(u"ziji"_qs).front(), kFuzzyZZh), (QStringList{"zi ji", "zhi ji"}));
+}
+
+TEST(FuzzyPinyin, KeysInOrderAndCut) {
+  const TPinyinSplit split = PinyinSplits(u"zhenlan"_qs).front();
+  EXPECT_EQ(SplitKeys(split, kFuzzyZZh | kFuzzyLN),
+            (QStringList{"zhen lan", "zhen nan", "zen lan", "zen nan"}));
+  EXPECT_EQ(SplitKeys(split, kFuzzyZZh | kFuzzyLN, 3), (QStringList{"zhen lan", "zhen nan", "zen lan"}));
+  EXPECT_EQ(SplitKeys(split, kFuzzyAll).size(), 16);
+  EXPECT_EQ(SplitKeys(split, kFuzzyAll, 0), QStringList());
+  // A long split with every pair on: the first 256 keys, the split's own first.
+  const TPinyinSplit longSplit = PinyinSplits(u"zhen"_qs.repeated(30)).front();
+  const QStringList keys = SplitKeys(longSplit, kFuzzyAll);
+  ASSERT_EQ(keys.size(), 256);
+  EXPECT_EQ(keys.front(), SplitKey(longSplit));
+  EXPECT_EQ(keys.at(1), QStringList(29, u"zhen"_qs).join(u' ') + u" zheng"_qs);
+  EXPECT_EQ(keys.back(), QStringList(26, u"zhen"_qs).join(u' ') + u" zeng zeng zeng zeng"_qs);
 }
 
 TEST(PinyinText, TonesAndMarks) {
@@ -248,6 +311,21 @@ TEST_F(PinyinQuery, PlainSyllableOnlyWithoutToneAndFuzzyPairs) {
   EXPECT_TRUE(Search(u"hao"_qs, kFuzzyAll).PlainSyllable());  // nothing to confuse hao with (no fao)
   EXPECT_TRUE(Search(u"yin"_qs).PlainSyllable());
   EXPECT_FALSE(Search(u"yin"_qs, kFuzzyInIng).PlainSyllable());  // yin and ying
+}
+
+TEST_F(PinyinQuery, HostileInputsAnswerAtOnceWithAndWithoutFuzzyPairs) {
+  QList<THostilePinyin> inputs = HostilePinyin();
+  inputs << THostilePinyin{u"zhang"_qs.repeated(23), 1} << THostilePinyin{u"zhen "_qs.repeated(23), 1};
+  for (const THostilePinyin& c : inputs) {
+    for (unsigned pairs : {0u, unsigned(kFuzzyAll)}) {
+      QElapsedTimer clock;
+      clock.start();
+      const TPinyinSearchResult r = Search(c.Input, pairs);
+      EXPECT_LT(clock.elapsed(), 5000) << c.Input.toStdString() << " " << pairs;
+      EXPECT_EQ(r.Parsed, c.Splits > 0) << c.Input.toStdString();
+      EXPECT_TRUE(r.Splits.isEmpty()) << c.Input.toStdString();  // the fixture has no such words
+    }
+  }
 }
 
 // ---- Suggestions on a small database ---------------------------------------------------------

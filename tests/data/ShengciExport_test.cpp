@@ -135,6 +135,57 @@ TEST_F(ShengciExportTest, CsvHasABomAHeaderAndQuotesWhatMustBeQuoted) {
             QStringLiteral("2026-12-14 09:05:07"));
 }
 
+// A cell that a spreadsheet would run as a formula (from an import, or a word added through
+// the page) is written as text, with one apostrophe in front; reading it back takes exactly
+// that apostrophe off, so every text comes back as it was.
+TEST(ShengciCsv, FormulaCellsAreWrittenAsTextAndReadBackExactly) {
+  struct TCase {
+    QString Value;
+    QString Written;  // the field in the file
+  };
+  const TCase cases[] = {
+      {u"=1+2"_qs, u"'=1+2"_qs},
+      {u"+1"_qs, u"'+1"_qs},
+      {u"-1"_qs, u"'-1"_qs},
+      {u"@SUM(A1)"_qs, u"'@SUM(A1)"_qs},
+      {u"\t=1"_qs, u"'\t=1"_qs},
+      {u"\r=1"_qs, u"\"'\r=1\""_qs},
+      {u"=HYPERLINK(\"http://x\",\"y\")"_qs, u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""_qs},
+      // Apostrophes already in front: one more, so that reading takes off only that one.
+      {u"'=1"_qs, u"''=1"_qs},
+      {u"''-1"_qs, u"'''-1"_qs},
+      // Nothing to neutralise.
+      {u"'abc"_qs, u"'abc"_qs},
+      {u"'"_qs, u"'"_qs},
+      {u"''"_qs, u"''"_qs},
+      {u"a=b"_qs, u"a=b"_qs},
+      {u" =1"_qs, u" =1"_qs},
+      {u"好-1"_qs, u"好-1"_qs},
+      {QString(), QString()},
+  };
+  const double date = 46000.5;
+  for (const TCase& c : cases) {
+    const TShengciRecord record{2, u"词"_qs, c.Value, c.Value, date};
+    const QByteArray csv = ShengciCsv({record});
+    EXPECT_EQ(QString::fromUtf8(csv.mid(3)), u"类别,词条,拼音,释义,收藏时间\r\n生词,词,"_qs + c.Written + u',' +
+                                                 c.Written + u',' + ShengciDateColumn(date) + u"\r\n"_qs)
+        << c.Value.toStdString();
+    const QList<TShengciRecord> back = ParseShengciCsv(csv);
+    ASSERT_EQ(back.size(), 1) << c.Value.toStdString();
+    EXPECT_EQ(back[0].Pinyin, c.Value);
+    EXPECT_EQ(back[0].Sense, c.Value);
+    EXPECT_EQ(back[0].Entry, u"词"_qs);
+  }
+  // The entry column too.
+  const QList<TShengciRecord> back =
+      ParseShengciCsv(ShengciCsv({TShengciRecord{3, u"-1"_qs, u"@"_qs, u"=x"_qs, date}}));
+  ASSERT_EQ(back.size(), 1);
+  EXPECT_EQ(back[0].Entry, u"-1"_qs);
+  EXPECT_EQ(back[0].Pinyin, u"@"_qs);
+  EXPECT_EQ(back[0].Sense, u"=x"_qs);
+  EXPECT_NEAR(back[0].Date, date, 1.0 / 86400 / 1000);
+}
+
 TEST_F(ShengciExportTest, AnkiFileHasOneNotePerItemWithPinyinAndSenseOnTheBack) {
   const QString tsv = QString::fromUtf8(ShengciAnkiTsv(ReadShengciRecords(FUser, FContent)));
   const QStringList lines = tsv.split(u'\n');

@@ -3,6 +3,7 @@
 // on and off, and traditional characters, words and idioms that find the simplified entries.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include "ContentService.h"
@@ -115,6 +116,26 @@ TEST_F(PinyinPagesTest, InvalidOrUnmatchedPinyinIsAClearNotFoundPage) {
   int status = 0;
   Page({{u"a"_qs, u"pinyin"_qs}, {u"q"_qs, u"  "_qs}}, &status);
   EXPECT_EQ(status, 400);
+}
+
+// Letters that split many ways but never completely, up to the server's length limit and past
+// it: each request answers at once (the bound only tells a hang from an answer), with or without
+// fuzzy pairs, so no request can hold a server thread.
+TEST_F(PinyinPagesTest, HostilePinyinAnswersAtOnce) {
+  const QString inputs[] = {u"jia"_qs.repeated(26) + u"q"_qs, u"jiǎ"_qs.repeated(26) + u"4"_qs,
+                            u"xian"_qs.repeated(19) + u"q"_qs, u"jia"_qs.repeated(27) + u"q"_qs};
+  for (const QString& input : inputs) {
+    for (const QString& fuzzy : {QString(), u"z-zh,c-ch,s-sh,l-n,f-h,an-ang,en-eng,in-ing"_qs}) {
+      QElapsedTimer clock;
+      clock.start();
+      int status = 0;
+      const QString page =
+          Page({{u"a"_qs, u"pinyin"_qs}, {u"q"_qs, input}, {u"mohu"_qs, fuzzy}}, &status);
+      EXPECT_LT(clock.elapsed(), 5000) << input.toStdString();
+      EXPECT_EQ(status, 200) << input.toStdString();
+      EXPECT_TRUE(InOrder(page, {u"没有找到"_qs, u"不能拆成普通话的音节"_qs})) << input.toStdString();
+    }
+  }
 }
 
 TEST_F(PinyinPagesTest, FuzzyPairsOnlyWhenAsked) {

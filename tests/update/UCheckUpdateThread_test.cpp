@@ -158,11 +158,16 @@ class UpdateCheckTest : public ::testing::Test {
     return r;
   }
 
+  // `AData` signed with the trusted key as the release of `AVersion`.
+  static QByteArray Signed(const QByteArray& AData, const QString& AVersion = QStringLiteral("1.0.0.2"),
+                           bool ALegacy = false) {
+    return MinisignSign(AData, FTrusted, ALegacy, QStringLiteral("mervolite ") + AVersion);
+  }
   // A release of 1.0.0.2: the marking program signed with the trusted key.
   void ServeSignedRelease(bool ALegacy = false) {
     std::lock_guard lock(FServedLock);
     FServed.Program = MarkingProgram();
-    FServed.Signature = MinisignSign(FServed.Program, FTrusted, ALegacy);
+    FServed.Signature = Signed(FServed.Program, QStringLiteral("1.0.0.2"), ALegacy);
   }
   TServed& Served() { return FServed; }
   int Requests(const QString& AName) const {
@@ -263,6 +268,8 @@ TEST_F(UpdateCheckTest, NoUpdateDueEndsSilentlyAfterCleaningUp) {
   const Case cases[] = {
       {"same version", "1.0.0.1\r\n", 200, true},
       {"older version", "1.0.0.0\r\nnotes\r\n", 200, true},
+      {"older version with a greater later field", "0.9.0.2\r\n", 200, true},
+      {"older version with a longer field", "1.0.0.01\r\n", 200, true},
       {"three parts", "1.0.2\r\n", 200, true},
       {"five parts", "1.0.0.1.1\r\n", 200, true},
       {"empty list", "", 200, true},
@@ -422,7 +429,7 @@ TEST_F(UpdateCheckTest, ClosingTheWindowMidDownload) {
                         Case{"Cancel keeps it running", QMessageBox::Cancel}}) {
     ServeSignedRelease();
     Served().Program = MarkingProgram().left(3000);
-    Served().Signature = MinisignSign(Served().Program, FTrusted);
+    Served().Signature = Signed(Served().Program);
     Served().ProgramStallMs = 2;  // about 6 s for the whole program
     FForm->hide();
     FServer.ClearRequests();
@@ -458,7 +465,7 @@ TEST_F(UpdateCheckTest, ClosingTheWindowMidDownload) {
 
 TEST_F(UpdateCheckTest, ProgramsThatDoNotVerifyAreNeverSavedOrStarted) {
   const QByteArray program = MarkingProgram();
-  const QByteArray good = MinisignSign(program, FTrusted);
+  const QByteArray good = Signed(program);
   QByteArray tampered = program;
   tampered.replace("touch", "tuoch");
   struct Case {
@@ -467,14 +474,24 @@ TEST_F(UpdateCheckTest, ProgramsThatDoNotVerifyAreNeverSavedOrStarted) {
     QByteArray signature;
     int signatureStatus;
     QString key;
+    QByteArray list = "1.0.0.2\r\n";
   };
   const Case cases[] = {
       {"tampered program", tampered, good, 200, FTrusted.PublicKey},
       {"truncated program", program.left(program.size() / 2), good, 200, FTrusted.PublicKey},
       {"unsigned program", program, "", 404, FTrusted.PublicKey},
-      {"signed with another key", program, MinisignSign(program, FOther), 200, FTrusted.PublicKey},
+      {"signed with another key", program,
+       MinisignSign(program, FOther, false, QStringLiteral("mervolite 1.0.0.2")), 200, FTrusted.PublicKey},
       {"malformed signature", program, "untrusted comment: x\nnot base64\n", 200, FTrusted.PublicKey},
       {"no trusted key", program, good, 200, QString()},
+      // Valid signatures of another release than the list names: an old one put back
+      // (rollback), the running one, one signed without a version.
+      {"signed as an older release", program, Signed(program, "1.0.0.0"), 200, FTrusted.PublicKey},
+      {"signed as the running version", program, Signed(program, "1.0.0.1"), 200, FTrusted.PublicKey},
+      {"signed as another newer version", program, Signed(program, "1.0.0.3"), 200, FTrusted.PublicKey},
+      {"listed newer than signed", program, good, 200, FTrusted.PublicKey, "1.0.0.3\r\n"},
+      {"signed without a version", program, MinisignSign(program, FTrusted), 200, FTrusted.PublicKey},
+      {"signed as no version", program, Signed(program, "1.0.0.2 or any"), 200, FTrusted.PublicKey},
   };
   for (const Case& c : cases) {
     {
@@ -482,6 +499,7 @@ TEST_F(UpdateCheckTest, ProgramsThatDoNotVerifyAreNeverSavedOrStarted) {
       Served().Program = c.program;
       Served().Signature = c.signature;
       Served().SignatureStatus = c.signatureStatus;
+      Served().List = c.list;
     }
     FForm->hide();
     const TOutcome o = Run(Always(QMessageBox::No), c.key);
@@ -493,4 +511,29 @@ TEST_F(UpdateCheckTest, ProgramsThatDoNotVerifyAreNeverSavedOrStarted) {
   }
   QTest::qWait(300);
   EXPECT_FALSE(QFile::exists(FApp.File("started")));
+}
+
+// set.ini may name the release key only in a build without one compiled in: a planted set.ini
+// must not decide what gets installed.
+TEST(TrustedPublicKey, TheCompiledInKeyAlwaysWins) {
+  const QString builtIn = QStringLiteral("RWQbuiltinbuiltinbuiltinbuiltinbuiltinbuiltinbuilt");
+  const QString configured = QStringLiteral("RWQconfiguredconfiguredconfiguredconfiguredconfig");
+  struct Case {
+    QString configured;
+    QString builtIn;
+    QString trusted;
+  };
+  const Case cases[] = {
+      {configured, builtIn, builtIn},
+      {QString(), builtIn, builtIn},
+      {configured, QString(), configured},
+      {QStringLiteral(" ") + configured + QStringLiteral(" "), QString(), configured},
+      {QString(), QString(), QString()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TCheckUpdateThread::TrustedPublicKey(c.configured, c.builtIn), c.trusted)
+        << c.configured.toStdString() << " / " << c.builtIn.toStdString();
+  // The default is this build's own key, when it has one.
+  const QString own = TCheckUpdateThread::BuiltInPublicKey();
+  EXPECT_EQ(TCheckUpdateThread::TrustedPublicKey(configured), own.isEmpty() ? configured : own);
 }

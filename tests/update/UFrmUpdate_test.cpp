@@ -1,6 +1,7 @@
 // The update window: its controls, the elapsed time and the close confirmation.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -109,4 +110,24 @@ TEST(FrmUpdate, CloseAsksAndOkStopsTheWorkerCancelKeepsTheWindow) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(boxes.size(), 2u);
   SetMessageBoxAnswererForTesting({});
+}
+
+// The version comes from the update server's list: markup in it is shown as the characters it
+// is made of, never drawn (no bold, no picture, nothing fetched).
+TEST(FrmUpdate, VersionAndStatusAreShownAsPlainText) {
+  const QString markup = QStringLiteral("<img src=\"file:///etc/hostname\"><b>9.9.9.9</b>");
+  TFrmUpdate form;
+  for (QLabel* label : {form.lblVersion, form.lblInfo}) {
+    label->setText(markup);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    // It draws exactly what a label of the same look draws for the text as plain text.
+    QLabel plain;
+    plain.setAttribute(Qt::WA_TranslucentBackground);
+    plain.setStyleSheet(label->styleSheet());
+    plain.setFont(label->font());
+    plain.resize(label->size());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(markup);
+    EXPECT_EQ(label->grab().toImage(), plain.grab().toImage()) << label->objectName().toStdString();
+  }
 }

@@ -99,6 +99,9 @@ class TReleaseServer {
 }  // namespace
 
 TEST(UpdateEndToEnd, InstalledVersionReplacesItselfWithTheSignedRelease) {
+#ifdef MERVOLITE_BUILT_IN_UPDATE_KEY
+  GTEST_SKIP() << "this build trusts its compiled-in release key only, not the test key in set.ini";
+#endif
   BecomeSubreaper();
   const QString current = QStringLiteral(MERVOLITE_PROJECT_VERSION);
   const QString next = QStringLiteral(MERVOLITE_NEXT_VERSION);

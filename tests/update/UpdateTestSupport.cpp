@@ -25,14 +25,14 @@ TMinisignKey MakeMinisignKey(const QString& ADir, const QString& AName) {
   return key;
 }
 
-QByteArray MinisignSign(const QByteArray& AData, const TMinisignKey& AKey, bool ALegacy) {
+QByteArray MinisignSign(const QByteArray& AData, const TMinisignKey& AKey, bool ALegacy, const QString& AComment) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("data"));
   const QString sig = dir.filePath(QStringLiteral("data.minisig"));
   QFile f(file);
   if (!f.open(QIODevice::WriteOnly) || f.write(AData) != AData.size()) return {};
   f.close();
-  QStringList args{"-S", "-s", AKey.SecretFile, "-m", file, "-x", sig, "-t", "mervolite test release"};
+  QStringList args{"-S", "-s", AKey.SecretFile, "-m", file, "-x", sig, "-t", AComment};
   if (ALegacy) args << QStringLiteral("-l");
   if (!RunMinisign(args)) return {};
   QFile s(sig);

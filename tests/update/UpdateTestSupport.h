@@ -12,6 +12,7 @@ struct TMinisignKey {
 // Makes a key pair in `ADir` named `AName`. Empty PublicKey on failure.
 TMinisignKey MakeMinisignKey(const QString& ADir, const QString& AName);
 
-// Signs `AData` with `AKey` (legacy: the old signature kind, over the data itself); empty on
-// failure.
-QByteArray MinisignSign(const QByteArray& AData, const TMinisignKey& AKey, bool ALegacy = false);
+// Signs `AData` with `AKey` (legacy: the old signature kind, over the data itself) under the
+// trusted comment `AComment` (a release carries "mervolite <version>"); empty on failure.
+QByteArray MinisignSign(const QByteArray& AData, const TMinisignKey& AKey, bool ALegacy = false,
+                        const QString& AComment = QStringLiteral("mervolite test release"));
