@@ -21,6 +21,17 @@ export const SQUEEZED = {
   '◇': '后', '『': '汉', '〓': '湖', '∮': '河', '∠': '合', '⊥': '和', '→': '胡', '§': '红',
   '』': '夯',
 };
+// Rarer ones, all of them "。" + a character read h… like the ones above, put back only between
+// Chinese characters, since most are also signs of formulas ("a≤x≤b", "1∶10万"): ≤很 (方言≤多),
+// ±豪 (飒爽±迈), ∷核 (∷仁可食), ∥何 (∥等为七), ‖含 (‖贬义), ￠洪 (￠武十五年), ♂横 (♂贯中国),
+// ∝贺 (∝龙任总指挥), ≮黑 (≮色雄马), ◆呼 (◆吸也相互关联), ∨号 (∨犀首), ∶好 (∶人、坏人),
+// ♀衡 (♀乃穿壁), 〗航 (〗运便利; not the 〗 that closes a 〖), ≈灰 (≈色), ●厚 (●度约为).
+export const SQUEEZED_BETWEEN = {
+  '≤': '很', '±': '豪', '∷': '核', '∥': '何', '‖': '含', '￠': '洪', '♂': '横', '∝': '贺',
+  '≮': '黑', '◆': '呼', '∨': '号', '∶': '好', '♀': '衡', '〗': '航', '≈': '灰', '●': '厚',
+};
+const SQUEEZED_BETWEEN_RE = new RegExp(
+  `(?<=[\\u3400-\\u9fff，、；）”》])([${Object.keys(SQUEEZED_BETWEEN).join('')}])(?=[\\u3400-\\u9fff])`, 'gu');
 
 export function unsqueezePeriods(text, tally = noTally) {
   // "-→" and "=→" are arrows of chemical equations.
@@ -29,6 +40,10 @@ export function unsqueezePeriods(text, tally = noTally) {
     tally.add(`squeezed ${sym} -> 。${SQUEEZED[sym]}`);
     const stop = before === '' || /[。！？\s]/.test(before) ? '' : '。';
     return `${before}${stop}${SQUEEZED[sym]}`;
+  }).replace(SQUEEZED_BETWEEN_RE, (sym, _s, at, whole) => {
+    if (sym === '〗' && whole.lastIndexOf('〖', at) > whole.lastIndexOf('〗', at - 1)) return sym;
+    tally.add(`squeezed ${sym} -> 。${SQUEEZED_BETWEEN[sym]}`);
+    return `。${SQUEEZED_BETWEEN[sym]}`;
   });
 }
 
@@ -97,17 +112,96 @@ export const MOJIBAKE = /[\u2500-\u257f\u2488-\u249b\uff21-\uff3a\uff41-\uff5a\u
 // and bare ones such as "fda3" inside Chinese text. Years such as "(1264)" are not.
 export const PLACEHOLDER = /[(（](?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{4}[)）]|\?\?[0-9a-f]{2,}|(?<=[\u4e00-\u9fff])(?=[0-9a-f]*[a-f])(?=[0-9a-f]*[0-9])[0-9a-f]{4}(?![A-Za-z0-9])/u;
 
+// More debris of the same conversion, found in the explanations only (CC-CEDICT's English
+// may hold kana or Latin-1 letters rightly): kana or bopomofo, full-width digits or Latin-1
+// letters that are no pinyin next to a Chinese character ("又称聒颉薄５プ右吨参铮"), formula
+// subscripts turned into rare characters ("c琻璵", "a璶", "x璱", "﹏"), "[]" of a lost
+// fraction bar, and hex placeholders of letters only before a full-width sign ("兵feef＃").
+export const DEBRIS = new RegExp([
+  '[\\u3040-\\u30ff\\u3105-\\u312f]',
+  '[\\u3400-\\u9fff][\\uff10-\\uff19]|[\\uff10-\\uff19][\\u3400-\\u9fff]',
+  '[\\u3400-\\u9fff][\\u00a1-\\u00a6\\u00a8-\\u00af\\u00b4\\u00b8-\\u00bf\\u00c0-\\u00df\\u00e2-\\u00e7\\u00ea\\u00eb\\u00ee-\\u00f1\\u00f4-\\u00f6\\u00f8\\u00fb\\u00fd-\\u00ff]',
+  '[\\u00a1-\\u00a6\\u00a8-\\u00af\\u00b4\\u00b8-\\u00bf\\u00c0-\\u00df\\u00e2-\\u00e7\\u00ea\\u00eb\\u00ee-\\u00f1\\u00f4-\\u00f6\\u00f8\\u00fb\\u00fd-\\u00ff][\\u3400-\\u9fff]',
+  '[A-Za-z0-9][琻璵璶璱璦璸璹]|[琻璶璱璦]|﹏|\\[\\]',
+  '(?<=[\\u3400-\\u9fff])[a-f]{4}(?=[\\uff01-\\uff0f\\uff1a-\\uff20])',
+  '[\\u3400-\\u9fff][@_]|[@_][\\u3400-\\u9fff]',
+].join('|'), 'u');
+
+// A character the source lost and wrote as "?", "■" or "□" (沿海 亦作"?海"; a "?" that ends a
+// question has become "？" by then).
+export const LOST_CHARACTER = /(?<=[\u3400-\u9fff“‘])\?|\?(?=[\u3400-\u9fff”’，。；、;])|^\?|[■□]/u;
+
 export function isGarbled(text) {
   return MOJIBAKE.test(text) || PLACEHOLDER.test(text);
+}
+
+// Garbled, or holding the debris or a lost character above: not to be shown.
+export function isDamaged(text) {
+  return isGarbled(text) || DEBRIS.test(text) || LOST_CHARACTER.test(text);
+}
+
+// A "?" that ends a question ("契佛心否?'", "何如?") is a full-width "？"; one between two
+// Chinese characters that follows no question word stands for a lost character and stays.
+export function questionMarks(sense, tally = noTally) {
+  return sense.replace(/(?<=([\u3400-\u9fff])[”’"']?)\?(?=([\s\S]?))/gu, (q, before, after, at, whole) => {
+    const asks = /[吗呢否乎耶哉邪欤么何谁焉]/u.test(before);
+    if (!asks && !/^([”’"'\s!?！？)）]|)$/u.test(after)) return q;
+    // A short quoted term ("亲?") is a word with a lost character, not a question.
+    const open = Math.max(whole.lastIndexOf('“', at), whole.lastIndexOf('"', at - 1));
+    if (!asks && open >= 0 && at - open <= 6 && /^[”"]$/u.test(after)) return q;
+    tally.add('question mark made full-width');
+    return '？';
+  });
+}
+
+// Clauses that name a form with a lost character. A reference ("亦作“亲?”", "见“摇头?脑”")
+// names a variant whose character is gone for good: the clause goes. A quoted term that is the
+// headword with a character lost is the headword (王孙草 以"王]草"指…). An author's name lost
+// before a book title ("语本晋□□《莲社高贤传》") goes with its dynasty.
+const LOST_IN_TERM = /[?■□\]\[@_]/u;
+export function dropLostCharacterClauses(sense, title, tally = noTally) {
+  let out = sense.replace(/(参见|亦作|也作|又作|或作|一作|作|见|同|即|通)“([^“”]*)”([。；，、]?)/gu,
+    (all, lead, term) => {
+      if (!LOST_IN_TERM.test(term) || isGarbled(term)) return all;
+      tally.add('reference with a lost character dropped');
+      return '';
+    });
+  out = out.replace(/“([^“”]*)”/gu, (all, term) => {
+    if (!LOST_IN_TERM.test(term) || !matchesWithLost(term, title)) return all;
+    tally.add('lost character put back from the headword');
+    return `“${title}”`;
+  });
+  // A transliteration that lost a letter ("梵语m?ra", "(mah?vairocana)") goes; the Chinese
+  // around it stays.
+  out = out.replace(/\s*[（(][^（）()]*[A-Za-z]\?[^（）()]*[)）]|\s*[［[][^［］[\]]*[A-Za-z]\?[^［］[\]]*[］\]]/gu, () => {
+    tally.add('transliteration with a lost letter dropped');
+    return '';
+  });
+  out = out.replace(/[A-Za-z\u00e0-\u00fc\u0101-\u01dc-]*(?:[A-Za-z]\?|\?[A-Za-z])[A-Za-z\u00e0-\u00fc\u0101-\u01dc?-]*/gu, () => {
+    tally.add('transliteration with a lost letter dropped');
+    return '';
+  });
+  out = out.replace(/[\u4e00-\u9fff]?[□■]+(?=《)/gu, () => {
+    tally.add('lost author name dropped');
+    return '';
+  });
+  return out.replace(/^[。；，、\s]+/u, '');
+}
+
+function matchesWithLost(term, title) {
+  const a = [...term];
+  const b = [...title];
+  return a.length === b.length && a.some((c) => LOST_IN_TERM.test(c)) &&
+    a.every((c, i) => c === b[i] || LOST_IN_TERM.test(c));
 }
 
 // A sense whose garbled part is one of its "｜"-separated examples keeps the others; a
 // garbled definition (or first example, which runs into it) loses the whole sense.
 export function dropGarbled(sense, tally = noTally) {
-  if (!isGarbled(sense)) return sense;
+  if (!isDamaged(sense)) return sense;
   const pieces = sense.split('｜');
-  if (pieces.length > 1 && !isGarbled(pieces[0])) {
-    const kept = pieces.filter((p) => !isGarbled(p));
+  if (pieces.length > 1 && !isDamaged(pieces[0])) {
+    const kept = pieces.filter((p) => !isDamaged(p));
     tally.add('garbled example dropped', pieces.length - kept.length);
     let out = kept.join('｜');
     if (!/[。！？”]$/.test(out)) out += '。';
@@ -115,7 +209,7 @@ export function dropGarbled(sense, tally = noTally) {
   }
   // Sentences before the first garbled one stand on their own.
   const sentences = sense.match(/[^。！？]+[。！？]*/g) || [];
-  const bad = sentences.findIndex(isGarbled);
+  const bad = sentences.findIndex(isDamaged);
   if (bad > 0 && !pieces[0].slice(0, sentences.slice(0, bad).join('').length).includes('｜')) {
     tally.add('garbled sentence dropped');
     return sentences.slice(0, bad).join('');
@@ -238,6 +332,63 @@ export function trimCutOff(sense, tally = noTally) {
   return sense.slice(0, end + 1);
 }
 
+// Half-width punctuation inside Chinese text ("知己亲近;关系密切", "参看'能'条") is written
+// full-width: ; : , ! next to a Chinese character or a Chinese closing mark, and straight single
+// quotes that pair up around Chinese text. Latin, formulas and times ("10:30") are left alone.
+const HAN = '\\u3400-\\u9fff';
+const FULL_WIDTH = { ';': '；', ':': '：', ',': '，', '!': '！' };
+export function fullWidthPunctuation(sense, tally = noTally) {
+  let out = sense.replace(new RegExp(`(?<=[${HAN}”’）》。])[;:,!]|[;:,!](?=[${HAN}“‘（《])`, 'gu'), (c) => {
+    tally.add(`half-width ${c} made full-width`);
+    return FULL_WIDTH[c];
+  });
+  out = out.replace(new RegExp(`'([^'\\n]*[${HAN}][^'\\n]*)'`, 'gu'), (all, inner) => {
+    tally.add("straight ' quotes made ‘’");
+    return `‘${inner}’`;
+  });
+  return out;
+}
+
+// Brackets and quotes that do not pair up mark a sentence the conversion damaged ("参看‘就摹。",
+// "‘王]草”"): the sentences before it stay, else the sense goes.
+const PAIRS = { '“': '”', '‘': '’', '（': '）', '(': ')', '《': '》', '〈': '〉', '〔': '〕', '［': '］', '[': ']',
+  '〖': '〗', '【': '】' };
+const CLOSERS = new Set(Object.values(PAIRS));
+export function unbalancedAt(text) {
+  const stack = [];
+  const chars = [...text];
+  let at = 0;
+  for (const c of chars) {
+    if (PAIRS[c]) stack.push([c, at]);
+    else if (CLOSERS.has(c)) {
+      if (!stack.length || PAIRS[stack[stack.length - 1][0]] !== c) return at;
+      stack.pop();
+    } else if (c === '"' || c === "'") return at;
+    at += c.length;
+  }
+  return stack.length ? stack[0][1] : -1;
+}
+
+export function dropUnbalanced(sense, tally = noTally) {
+  const at = unbalancedAt(sense);
+  if (at < 0) return sense;
+  const end = Math.max(sense.lastIndexOf('。', at), sense.lastIndexOf('！', at), sense.lastIndexOf('？', at));
+  const kept = end >= 0 ? sense.slice(0, end + 1) : '';
+  if (kept && unbalancedAt(kept) < 0) {
+    tally.add('unbalanced brackets or quotes: sentence dropped');
+    return kept;
+  }
+  tally.add('unbalanced brackets or quotes: sense dropped');
+  return '';
+}
+
+// A definition that only repeats the headword or one of its characters ("这样。" on 这样,
+// "好。" on 美好, "肝。" on 肝脏) explains nothing.
+export function isSelfOnly(sense, title) {
+  const s = sense.replace(/[。.\s]+$/u, '');
+  return s === title || ([...s].length === 1 && title.includes(s));
+}
+
 // "见“喜欢”。" on the entry 喜欢: the source's variant merge made the entry point at itself.
 const SELF_LEADS = ['参见', '亦作', '也作', '又作', '见', '同', '即', '犹', '通'];
 export function isSelfReference(sense, title) {
@@ -350,13 +501,21 @@ export function repairSenses(text, title, { isKnown = () => false, lexicon = nul
   for (let s of splitSenses(clean, tally)) {
     s = dropPageReferences(s, tally);
     s = restoreUpperLatin(s, tally);
+    s = questionMarks(s, tally);
+    s = dropLostCharacterClauses(s, title, tally);
     s = dropGarbled(s, tally);
     if (!s) continue;
     s = restoreOpeningQuotes(s, isKnown, tally);
+    s = fullWidthPunctuation(s, tally);
+    s = dropUnbalanced(s, tally);
     s = trimCutOff(s, tally);
     if (!s) continue;
     if (isSelfReference(s, title)) {
       tally.add('self-reference dropped');
+      continue;
+    }
+    if (isSelfOnly(s, title)) {
+      tally.add('sense that only repeats the headword dropped');
       continue;
     }
     out.push(restoreExampleColon(s, title, lexicon, tally));

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { loadJieba } from '../lib/jieba.mjs';
 import {
-  Tally, dropGarbled, dropPageReferences, formulaCase, isGarbled, isSelfReference, repairSenses,
+  Tally, dropGarbled, dropLostCharacterClauses, dropPageReferences, dropUnbalanced, formulaCase,
+  fullWidthPunctuation, isDamaged, isGarbled, isSelfOnly, isSelfReference, questionMarks, repairSenses,
   restoreExampleColon, restoreOpeningQuotes, restoreUpperLatin, smallFormPunctuation, splitSenses,
   trimCutOff, unsqueezePeriods,
 } from '../lib/repair.mjs';
@@ -24,6 +25,22 @@ test('unsqueezePeriods puts back 。 and the character merged into one symbol', 
     ['二三朵同生叶腋，花色不一§色花瓣可染指甲', '二三朵同生叶腋，花色不一。红色花瓣可染指甲'],
     // The arrow of a chemical equation stays.
     ['氧化锌zno+2hcl-→zncl2+h2o', '氧化锌zno+2hcl-→zncl2+h2o'],
+  ];
+  for (const [raw, want] of cases) assert.equal(unsqueezePeriods(raw), want, raw);
+});
+
+test('unsqueezePeriods puts back the rarer symbols only between Chinese characters', () => {
+  const cases = [
+    ['息呼吸时进出的气◆吸也相互关联。', '息呼吸时进出的气。呼吸也相互关联。'],
+    ['在岳阳城陵矶汇入长江〗运便利。', '在岳阳城陵矶汇入长江。航运便利。'],
+    ['亚洲中部的大山系♂贯中国新疆', '亚洲中部的大山系。横贯中国新疆'],
+    ['1.玄牡≮色雄马。', '1.玄牡。黑色雄马。'],
+    ['兰艾臭草，比喻小人∶人、坏人难于分', '兰艾臭草，比喻小人。好人、坏人难于分'],
+    ['犹角色‖贬义。', '犹角色。含贬义。'],
+    // Signs of formulas and the 〗 that closes a 〖 stay.
+    ['满足a≤x≤b的实数x', '满足a≤x≤b的实数x'],
+    ['指比例尺小于1∶10万至大于1∶100万的地图', '指比例尺小于1∶10万至大于1∶100万的地图'],
+    ['参看〖经度〗、〖经线〗。', '参看〖经度〗、〖经线〗。'],
   ];
   for (const [raw, want] of cases) assert.equal(unsqueezePeriods(raw), want, raw);
 });
@@ -64,6 +81,82 @@ test('isGarbled finds mojibake runs and hex placeholders, not ordinary text', ()
     'Xinhai Revolution (1911)', 'from Japanese 萌え "moe"', '梵语sattva的意译'];
   for (const s of garbled) assert.ok(isGarbled(s), s);
   for (const s of clean) assert.ok(!isGarbled(s), s);
+});
+
+test('isDamaged finds debris and lost characters that isGarbled leaves to it', () => {
+  const damaged = ['又称聒颉薄５プ右吨参铮天南星科。', '其所有不同组合的种数用符号c琻璵表示', '甲弊兵feef＃莫之修缮',
+    '亦作“?海”。', '1.亦作“丑■”。', '何必鴽@？', '因旧事则可也，何眼_更改作。', '?，“块”的古字。',
+    '本亦作?。'];
+  const clean = ['顺着海边。', '指比例尺小于1∶10万', '文成公主(?-680)。唐朝公主。', '从事高能物理、γ辐射',
+    '梵语sattva的意译', '于2000～2200°C高温下', '瑞士苏黎世(Zürich)'];
+  for (const s of damaged) assert.ok(isDamaged(s), s);
+  for (const s of clean) assert.ok(!isDamaged(s), s);
+  // CC-CEDICT's English may hold kana; only the explanations are checked for debris.
+  assert.ok(!isGarbled('from Japanese 萌え "moe"'));
+});
+
+test('questionMarks makes a "?" that ends a question full-width and leaves a lost character', () => {
+  const cases = [
+    ["如我所说，契佛心否?'群石皆为点头", "如我所说，契佛心否？'群石皆为点头"],
+    ['闵子骞曰仍旧贯，如之何?何必改作', '闵子骞曰仍旧贯，如之何？何必改作'],
+    ['此言何谓也?"', '此言何谓也？"'],
+    ['亦作"?海"。', '亦作"?海"。'],
+    ['郄，本亦作?。', '郄，本亦作?。'],
+    ['梵语m?ra的译音', '梵语m?ra的译音'],
+  ];
+  for (const [raw, want] of cases) assert.equal(questionMarks(raw), want, raw);
+});
+
+test('dropLostCharacterClauses drops references to lost forms and mends the headword', () => {
+  const cases = [
+    // title, sense, afterwards
+    ['沿海', '亦作“?海”。', ''],
+    ['亲戚', '亦作“亲?”。亦作“亲?”。亦作“亲戚”。', '亦作“亲戚”。'],
+    ['摇头晃脑', '见“摇头?脑”。', ''],
+    ['丑恶', '亦作“丑■”。', ''],
+    ['王孙草', '汉淮南小山《招隐士》“王孙游兮不归，春草生兮萋萋。”后以“王]草”指牵人离愁的景色。',
+      '汉淮南小山《招隐士》“王孙游兮不归，春草生兮萋萋。”后以“王孙草”指牵人离愁的景色。'],
+    ['顽石点头', '语本晋□□《莲社高贤传．道生法师》', '语本《莲社高贤传．道生法师》'],
+    ['摩罗', '梵语m?ra的译音。即魔。', '梵语的译音。即魔。'],
+    ['弥陀', '阿弥陀佛(amit?bha)的省称。', '阿弥陀佛的省称。'],
+    // A placeholder of the hex kind is left to dropGarbled; clean text stays.
+    ['婆婆', '亦作“??3711”。', '亦作“??3711”。'],
+    ['一发千钧', '见“千钧一发”。', '见“千钧一发”。'],
+  ];
+  for (const [title, raw, want] of cases) assert.equal(dropLostCharacterClauses(raw, title), want, title);
+});
+
+test('fullWidthPunctuation writes ; : , ! and single quotes full-width inside Chinese text', () => {
+  const cases = [
+    ['代词。自身，本身。知己亲近;关系密切。', '代词。自身，本身。知己亲近；关系密切。'],
+    ["表示许可你～走了。参看'能'条d、e两项。", '表示许可你～走了。参看‘能’条d、e两项。'],
+    ['注:"兰"同"阑"', '注："兰"同"阑"'],
+    // Latin, formulas and times stay.
+    ['Xinhai Revolution (1911); see also', 'Xinhai Revolution (1911); see also'],
+    ['10:30开会', '10:30开会'],
+    ['f(x)=a,b', 'f(x)=a,b'],
+  ];
+  for (const [raw, want] of cases) assert.equal(fullWidthPunctuation(raw), want, raw);
+});
+
+test('dropUnbalanced keeps the sentences before an unpaired bracket or quote', () => {
+  const cases = [
+    ['单用，表示同意～，～，您的话很对。其他‘就’和‘是’合用的情况，参看‘就摹。', '单用，表示同意～，～，您的话很对。'],
+    ['古代高丽语（人取物。', ''],
+    ['世祖中统五年(1264)加号上都。', '世祖中统五年(1264)加号上都。'],
+    ['语出《论语》“鲁人为长府，闵子骞曰‘仍旧贯’。”', '语出《论语》“鲁人为长府，闵子骞曰‘仍旧贯’。”'],
+  ];
+  for (const [raw, want] of cases) assert.equal(dropUnbalanced(raw), want, raw);
+});
+
+test('isSelfOnly finds a definition that only repeats the headword or one of its characters', () => {
+  assert.ok(isSelfOnly('这样。', '这样'));
+  assert.ok(isSelfOnly('照顾。', '照顾'));
+  assert.ok(isSelfOnly('好。', '美好'));
+  assert.ok(isSelfOnly('肝。', '肝脏'));
+  assert.ok(!isSelfOnly('肝脏。', '肝'));
+  assert.ok(!isSelfOnly('美。', '好看'));
+  assert.ok(!isSelfOnly('这样做。', '这样'));
 });
 
 test('dropGarbled keeps clean examples and sentences, drops the rest', () => {
@@ -146,6 +239,27 @@ test('repairSenses: whole entries as the source has them', () => {
   assert.equal(tally.get('squeezed ◇ -> 。后'), 1);
   assert.equal(tally.get('page reference dropped'), 1);
   assert.ok(tally.get('garbled sense dropped') >= 2);
+});
+
+test('repairSenses: lost characters, debris, self-only senses and punctuation in whole entries', () => {
+  const tally = new Tally();
+  const cases = [
+    ['沿海', '1.亦作"?海"。 \n2.顺着海边。 \n3.靠海地带。', ['顺着海边。', '靠海地带。']],
+    ['亲戚', '1.亦作"亲?"。亦作"亲?"。亦作"亲戚"。 \n2.与自己有血缘或婚姻关系的人。 \n3.亲爱;亲近。',
+      ['与自己有血缘或婚姻关系的人。', '亲爱；亲近。']],
+    ['摇头晃脑', '1.见"摇头?脑"。', []],
+    ['这样', '1.这样。', []],
+    ['美好', '1.好。', []],
+    ['魔芋', '又称聒颉薄５プ右吨参铮天南星科。多年生草本。', []],
+    ['修缮', '修理建筑物等对故宫进行修缮｜甲弊兵feef＃莫之修缮。', ['修理建筑物等对故宫进行修缮。']],
+    ['息息相关', '息呼吸时进出的气◆吸也相互关联。', ['息呼吸时进出的气。呼吸也相互关联。']],
+  ];
+  for (const [title, raw, want] of cases) {
+    assert.deepEqual(repairSenses(raw, title, { isKnown, tally }), want, title);
+  }
+  assert.equal(tally.get('reference with a lost character dropped'), 4);
+  assert.equal(tally.get('sense that only repeats the headword dropped'), 2);
+  assert.equal(tally.get('half-width ; made full-width'), 1);
 });
 
 // jieba's dictionary (Debian's python3-jieba), as the build reads it.
