@@ -316,8 +316,8 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
       tagOf: (w) => jieba.tags.get(w),
     };
   }
-  const repair = (title, text) =>
-    repairSenses(text, title, { isKnown: (w) => known.has(w), lexicon, tally });
+  const repair = (title, text, idiom = false) =>
+    repairSenses(text, title, { isKnown: (w) => known.has(w), lexicon, tally, idiom });
 
   const words = [];
   const wordTitles = new Set();
@@ -368,7 +368,7 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
 
   const idioms = [];
   for (const title of idiomTitles) {
-    const s = explanations.has(title) ? repair(title, explanations.get(title)) : [];
+    const s = explanations.has(title) ? repair(title, explanations.get(title), true) : [];
     if (s.length) {
       idioms.push(makeEntry(title, { senses: s }));
       continue;

@@ -490,8 +490,65 @@ export function restoreExampleColon(sense, title, lexicon, tally = noTally) {
   return `${sense.slice(0, at)}：${sense.slice(at)}`;
 }
 
+// An idiom's explanation often opens with glosses of its own characters or words, whose "："
+// the source lost ("治太平；安安定。形容国家长期安定" for "治：太平；安：安定。"). From the start of
+// the sense, each segment (up to a "；" or "。") that begins with a part of the idiom — one of its
+// characters or a dictionary word of it — followed by a word of its own gets its "：" back; the
+// first segment that does not ends the glosses, and something must follow them. Not a gloss:
+// a function word (不挨饿受冻), a number after the part (风一吹草就倒下), a verb character and
+// its object (遇水阻拦), a longer run after one character, quotes or brackets, and a part
+// glossed twice.
+const GLOSS_NOT_AFTER = /^(m|mq|d|c|p|u.*|r.*|q|f|y)$/;
+export function idiomGlossColons(sense, title, lexicon, tally = noTally) {
+  if (!lexicon) return sense;
+  const parts = sense.match(/[^；。]+[；。]?/gu) || [];
+  let n = 0;
+  const mended = [];
+  const seen = new Set();
+  for (const seg of parts) {
+    const body = seg.replace(/[；。]$/u, '');
+    const gloss = glossOf(body, title, lexicon);
+    // A part glossed before opens the paraphrase ("鹪鹩做窝，只占用一根树枝").
+    if (!gloss || seen.has(gloss.part)) break;
+    seen.add(gloss.part);
+    mended.push(gloss.text + seg.slice(body.length));
+    n++;
+  }
+  if (!n || n === parts.length || !/[。]$/u.test(mended[n - 1]) && !/；$/u.test(mended[n - 1])) return sense;
+  tally.add('idiom character gloss: ： put back', n);
+  return mended.join('') + parts.slice(n).join('');
+}
+
+function glossOf(seg, title, lexicon) {
+  if (/[：:“”‘’《》（）()〔〕]/u.test(seg)) return null;
+  const chars = [...seg];
+  const tag = (w) => lexicon.tagOf(w) || '';
+  const words = lexicon.cut(seg);
+  for (let len = Math.min(chars.length - 1, [...title].length - 1); len >= 1; len--) {
+    const part = chars.slice(0, len).join('');
+    if (!title.includes(part) || (len > 1 && !lexicon.isWord(part))) continue;
+    const rest = chars.slice(len).join('');
+    if (!/^[\u3400-\u9fff]/u.test(rest)) continue;
+    // The part must end a word of the segment: "心里高兴" is not 心：里高兴.
+    let p = 0;
+    let k = 0;
+    while (p < len) p += [...words[k++]].length;
+    if (p !== len) continue;
+    const next = lexicon.cut(rest)[0];
+    if (GLOSS_NOT_AFTER.test(tag(part)) || GLOSS_NOT_AFTER.test(tag(next))) return null;
+    if (len === 1 && (/^v/.test(tag(part)) && /^n$/.test(tag(next)) || [...rest].length > 10)) return null;
+    // One character before more of the idiom is a longer part cut short (蔓蔓, 卓荦, 梧鼠).
+    if (len === 1 && title.includes(part + chars[1])) return null;
+    // Clauses that each open on a part of the idiom paraphrase it ("舌如剑，唇象枪").
+    if ([...rest.matchAll(/，(.)/gu)].some((m) => title.includes(m[1]))) return null;
+    return { part, text: `${part}：${rest}` };
+  }
+  return null;
+}
+
 // The whole pipeline from the raw explanation to the list of senses.
-export function repairSenses(text, title, { isKnown = () => false, lexicon = null, tally = noTally } = {}) {
+export function repairSenses(text, title,
+  { isKnown = () => false, lexicon = null, tally = noTally, idiom = false } = {}) {
   let clean = text.replace(/\r/g, '');
   clean = exampleSeparators(clean);
   clean = smallFormPunctuation(clean, tally);
@@ -518,6 +575,7 @@ export function repairSenses(text, title, { isKnown = () => false, lexicon = nul
       tally.add('sense that only repeats the headword dropped');
       continue;
     }
+    if (idiom) s = idiomGlossColons(s, title, lexicon, tally);
     out.push(restoreExampleColon(s, title, lexicon, tally));
   }
   return out;

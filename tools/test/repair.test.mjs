@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import { loadJieba } from '../lib/jieba.mjs';
 import {
   Tally, dropGarbled, dropLostCharacterClauses, dropPageReferences, dropUnbalanced, formulaCase,
-  fullWidthPunctuation, isDamaged, isGarbled, isSelfOnly, isSelfReference, questionMarks, repairSenses,
+  fullWidthPunctuation, idiomGlossColons, isDamaged, isGarbled, isSelfOnly, isSelfReference, questionMarks, repairSenses,
   restoreExampleColon, restoreOpeningQuotes, restoreUpperLatin, smallFormPunctuation, splitSenses,
   trimCutOff, unsqueezePeriods,
 } from '../lib/repair.mjs';
@@ -309,4 +309,35 @@ test('restoreExampleColon puts back the ： where the cut is certain, else leave
   assert.equal(tally.get('lost ： before the first example put back'), 6);
   // Without a lexicon nothing changes.
   assert.equal(restoreExampleColon('边境～重镇。', '边陲', null), '边境～重镇。');
+});
+
+test('idiomGlossColons puts back the ： after the idiom\'s own characters and words it glosses', () => {
+  const glossLexicon = { ...lexicon, isWord: (w) => jieba.counts.has(w) || ['褐衣'].includes(w) };
+  const cases = [
+    // title, sense, afterwards (null: unchanged)
+    ['长治久安', '治太平；安安定。形容国家长期安定、巩固。', '治：太平；安：安定。形容国家长期安定、巩固。'],
+    ['驰名中外', '驰传播。形容名声传播得极远。', '驰：传播。形容名声传播得极远。'],
+    ['忧心忡忡', '忡忡忧虑不安的样子。形容心事重重，非常忧愁。', '忡忡：忧虑不安的样子。形容心事重重，非常忧愁。'],
+    ['浮名虚利', '浮名虚有的名声。虚利空有的利益。形容名利是空虚的东西。',
+      '浮名：虚有的名声。虚利：空有的利益。形容名利是空虚的东西。'],
+    ['斤斤计较', '斤斤形容明察，引伸为琐碎细小。只对无关紧要的事过分计较。',
+      '斤斤：形容明察，引伸为琐碎细小。只对无关紧要的事过分计较。'],
+    ['蔓蔓日茂', '蔓蔓形容长久。天长日久，一天天茂盛起来。', '蔓蔓：形容长久。天长日久，一天天茂盛起来。'],
+    // Paraphrases, not glosses.
+    ['心花怒放', '心里高兴得像花儿盛开一样。形容极其高兴。', null],
+    ['不饥不寒', '不挨饿受冻。生活不愁温饱。', null],
+    ['风行革偃', '风一吹草就倒下。比喻道德文教的感化人。', null],
+    ['遇水架桥', '遇水阻拦，就架桥通过。形容不怕阻力，奋勇前进。', null],
+    ['唇枪舌剑', '舌如剑，唇象枪。形容辩论激烈，言词锋利，象枪剑交锋一样。', null],
+    ['卓荦超伦', '卓荦超绝。伦类。才能突出，超出一般人。', null],
+    // Nothing after the glosses, or the colon is there already.
+    ['守株待兔', '守株待兔。', null],
+    ['长治久安', '治：太平；安：安定。形容国家长期安定、巩固。', null],
+  ];
+  const tally = new Tally();
+  for (const [title, sense, want] of cases) {
+    assert.equal(idiomGlossColons(sense, title, glossLexicon, tally), want ?? sense, title);
+  }
+  assert.equal(tally.get('idiom character gloss: ： put back'), 8);
+  assert.equal(idiomGlossColons('治太平；安安定。形容国家长期安定。', '长治久安', null), '治太平；安安定。形容国家长期安定。');
 });
