@@ -499,6 +499,7 @@ export function restoreExampleColon(sense, title, lexicon, tally = noTally) {
 // its object (遇水阻拦), a longer run after one character, quotes or brackets, and a part
 // glossed twice.
 const GLOSS_NOT_AFTER = /^(m|mq|d|c|p|u.*|r.*|q|f|y)$/;
+const NO_GLOSS_START = /^(m|mq|c|p|u.*|q|y)$/;
 export function idiomGlossColons(sense, title, lexicon, tally = noTally) {
   if (!lexicon) return sense;
   const parts = sense.match(/[^；。]+[；。]?/gu) || [];
@@ -526,16 +527,17 @@ function glossOf(seg, title, lexicon) {
   const words = lexicon.cut(seg);
   for (let len = Math.min(chars.length - 1, [...title].length - 1); len >= 1; len--) {
     const part = chars.slice(0, len).join('');
-    if (!title.includes(part) || (len > 1 && !lexicon.isWord(part))) continue;
+    // A longer part is a word, or a character doubled (蔓蔓, 忡忡).
+    if (!title.includes(part) || (len > 1 && !lexicon.isWord(part) && !/^(.)\1$/u.test(part))) continue;
     const rest = chars.slice(len).join('');
     if (!/^[\u3400-\u9fff]/u.test(rest)) continue;
-    // The part must end a word of the segment: "心里高兴" is not 心：里高兴.
+    // One character must end a word of the segment: "心里高兴" is not 心：里高兴.
     let p = 0;
     let k = 0;
     while (p < len) p += [...words[k++]].length;
-    if (p !== len) continue;
+    if (len === 1 && p !== len) continue;
     const next = lexicon.cut(rest)[0];
-    if (GLOSS_NOT_AFTER.test(tag(part)) || GLOSS_NOT_AFTER.test(tag(next))) return null;
+    if (GLOSS_NOT_AFTER.test(tag(part)) || NO_GLOSS_START.test(tag(next))) return null;
     if (len === 1 && (/^v/.test(tag(part)) && /^n$/.test(tag(next)) || [...rest].length > 10)) return null;
     // One character before more of the idiom is a longer part cut short (蔓蔓, 卓荦, 梧鼠).
     if (len === 1 && title.includes(part + chars[1])) return null;

@@ -312,7 +312,7 @@ test('restoreExampleColon puts back the ： where the cut is certain, else leave
 });
 
 test('idiomGlossColons puts back the ： after the idiom\'s own characters and words it glosses', () => {
-  const glossLexicon = { ...lexicon, isWord: (w) => jieba.counts.has(w) || ['褐衣'].includes(w) };
+  const glossLexicon = { ...lexicon, isWord: (w) => jieba.counts.has(w) || ['虚利'].includes(w) };
   const cases = [
     // title, sense, afterwards (null: unchanged)
     ['长治久安', '治太平；安安定。形容国家长期安定、巩固。', '治：太平；安：安定。形容国家长期安定、巩固。'],
