@@ -1,6 +1,6 @@
 // Turns the loaded sources into the rows of the dictionary tables.
 import { checkedRadical } from './radicals.mjs';
-import { repairSenses, restoreOpeningQuotes, Tally } from './repair.mjs';
+import { repairSenses, restoreOpeningQuotes, splitHomographs, Tally } from './repair.mjs';
 import { SHENGCI_LINK_SLOT, escapeHtml, scriptLink, vocabularyLink } from './html.mjs';
 import {
   isKey, isSyllable, numberedToMarked, numberedTextToMarked, tonelessKey,
@@ -316,8 +316,31 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
       tagOf: (w) => jieba.tags.get(w),
     };
   }
-  const repair = (title, text, idiom = false) =>
+  const repairOne = (title, text, idiom) =>
     repairSenses(text, title, { isKnown: (w) => known.has(w), lexicon, tally, idiom });
+  // The senses, and the homographs with theirs where the source merged several into one text.
+  const groupsOf = new Map();
+  const repair = (title, text, idiom = false) => {
+    const groups = splitHomographs(text, title)
+      .map((g) => ({ ...g, senses: repairOne(title, g.text, idiom) }))
+      .filter((g) => g.senses.length);
+    if (groups.some((g) => g.number)) {
+      groupsOf.set(title, groups);
+      tally.add('homograph split off with its reading', groups.filter((g) => g.reading).length);
+    }
+    return groups.flatMap((g) => g.senses);
+  };
+  const withHomographs = (entry) => {
+    const groups = groupsOf.get(entry.title);
+    if (groups) {
+      entry.homographs = groups.map((g) => ({
+        number: g.number,
+        pinyin: g.reading ? homographReading(g.reading, entry.syllables) : entry.pinyin,
+        senses: g.senses,
+      }));
+    }
+    return entry;
+  };
 
   const words = [];
   const wordTitles = new Set();
@@ -341,7 +364,7 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
     // Everyday words: CC-CEDICT's gloss stands above the senses, which often open on a
     // classical one (校长 "古代士卒一队之长").
     const gloss = entries && everyday.has(title) ? entries : null;
-    words.push(makeEntry(title, { senses: s, gloss }));
+    words.push(withHomographs(makeEntry(title, { senses: s, gloss })));
   }
 
   // Frequent modern words that cnchar-data lacks: English glosses from CC-CEDICT.
@@ -370,7 +393,7 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
   for (const title of idiomTitles) {
     const s = explanations.has(title) ? repair(title, explanations.get(title), true) : [];
     if (s.length) {
-      idioms.push(makeEntry(title, { senses: s }));
+      idioms.push(withHomographs(makeEntry(title, { senses: s })));
       continue;
     }
     const entries = cedictWords.get(title);
@@ -388,6 +411,23 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
   words.forEach((w, i) => { w.id = i + 1; });
   idioms.forEach((w, i) => { w.id = i + 1; });
   return { words, idioms, fromCedict };
+}
+
+// The reading the source gives a homograph ("kěyǐ", "bāng·zi", "kāi∥fāng"), spaced like the
+// entry's own syllables where its letters are the same ("kě yǐ", "bāng zi"); else as written,
+// without the marks of the neutral tone and of a separable word.
+export function homographReading(reading, syllables) {
+  const plain = reading.replace(/[·∥\s]/gu, '');
+  const keys = syllables.map((x) => (isSyllable(x) ? tonelessKey(x) : ''));
+  if (keys.some((k) => !k) || tonelessKey(plain) !== keys.join('')) return plain;
+  const chars = [...plain.normalize('NFC')];
+  const out = [];
+  let at = 0;
+  for (const k of keys) {
+    out.push(chars.slice(at, at + k.length).join(''));
+    at += k.length;
+  }
+  return out.join(' ');
 }
 
 // Syllables of a title with CC-CEDICT's reading put in where it disagrees with pinyin-pro's on
@@ -487,6 +527,16 @@ function sensesHtml(list, title, refs) {
   return `<ol>${list.map((s) => `<li>${item(s)}</li>`).join('')}</ol>`;
 }
 
+const SUPERSCRIPT = ['', '¹', '²', '³', '⁴', '⁵', '⁶', '⁷', '⁸', '⁹'];
+
+// The senses of an entry, under a small heading per homograph where it has several
+// ("可以¹ kě yǐ", "可以² kě yǐ").
+function entrySensesHtml(e, refs) {
+  if (!e.homographs) return sensesHtml(e.senses, e.title, refs);
+  return e.homographs.map((g) => `<h3>${escapeHtml(e.title)}${SUPERSCRIPT[g.number] || ''} ` +
+    `${escapeHtml(g.pinyin)}</h3>${sensesHtml(g.senses, e.title, refs)}`).join('');
+}
+
 function headingHtml(e) {
   return `<h2><b>${escapeHtml(e.title)}</b> ${escapeHtml(e.pinyin)}</h2>`;
 }
@@ -527,17 +577,17 @@ export function wordHtml(w, refs) {
     return {
       jiben: `<p>${escapeHtml(w.pinyin)}</p>${line}${sense}${CEDICT_NOTE}`,
       xiangxi: `<div class="box_content">${add}${headingHtml(w)}${line}` +
-        `${sensesHtml(w.senses, w.title, refs)}${CEDICT_NOTE}</div>`,
+        `${entrySensesHtml(w, refs)}${CEDICT_NOTE}</div>`,
     };
   }
   return {
     jiben: `<p>${escapeHtml(w.pinyin)}</p>${sense}`,
-    xiangxi: `<div class="box_content">${add}${headingHtml(w)}${sensesHtml(w.senses, w.title, refs)}</div>`,
+    xiangxi: `<div class="box_content">${add}${headingHtml(w)}${entrySensesHtml(w, refs)}</div>`,
   };
 }
 
 export function idiomHtml(e, refs) {
-  let body = e.senses.length ? sensesHtml(e.senses, e.title, refs) : '';
+  let body = e.senses.length ? entrySensesHtml(e, refs) : '';
   if (!e.senses.length && e.cedict) body = `<ol>${cedictItems(e, e.cedict)}</ol>${CEDICT_NOTE}`;
   return `<div class="box_content">${SHENGCI_LINK_SLOT}${headingHtml(e)}${body}</div>`;
 }

@@ -548,6 +548,23 @@ function glossOf(seg, title, lexicon) {
   return null;
 }
 
+// Entries in the style of 现汉 may hold several homographs in one text, each after the headword
+// and its number, the later ones with their reading: "可以1①…。 可以2 [kěyǐ]①…". They are
+// split into [{ number, reading (null for the first: the entry's own), text }]; a text without
+// them is one part with number 0.
+export function splitHomographs(text, title) {
+  const esc = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const marks = [...text.matchAll(new RegExp(`(?:^|\\s)${esc}([1-9])\\s*(?:\\[([^\\]]+)\\])?`, 'gu'))];
+  const ok = marks.length >= 2 && marks[0].index === 0 && !marks[0][2] &&
+    marks.every((m, i) => Number(m[1]) === i + 1 && (i === 0 || m[2]));
+  if (!ok) return [{ number: 0, reading: null, text }];
+  return marks.map((m, i) => ({
+    number: i + 1,
+    reading: m[2] ? m[2].trim() : null,
+    text: text.slice(m.index + m[0].length, i + 1 < marks.length ? marks[i + 1].index : text.length).trim(),
+  }));
+}
+
 // The whole pipeline from the raw explanation to the list of senses.
 export function repairSenses(text, title,
   { isKnown = () => false, lexicon = null, tally = noTally, idiom = false } = {}) {

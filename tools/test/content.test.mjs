@@ -2,7 +2,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { findBadPatterns } from '../lib/check.mjs';
-import { correctReading, linkReferences, orderReadings, variantForms } from '../lib/content.mjs';
+import {
+  correctReading, homographReading, linkReferences, orderReadings, variantForms, wordHtml,
+} from '../lib/content.mjs';
 import { checkedRadical } from '../lib/radicals.mjs';
 import { Tally } from '../lib/repair.mjs';
 import { cedictEntry } from '../lib/sources.mjs';
@@ -118,4 +120,32 @@ test('cedictEntry takes the measure words out of the glosses', () => {
     assert.equal(e.numbered, raw.pinyin);
     assert.equal(e.simplified, raw.simplified);
   }
+});
+
+test('homographReading spaces a homograph\'s reading like the entry\'s syllables', () => {
+  const cases = [
+    ['kěyǐ', ['kě', 'yǐ'], 'kě yǐ'],
+    ['jiéguǒ', ['jié', 'guǒ'], 'jié guǒ'],
+    ['bāng·zi', ['bāng', 'zi'], 'bāng zi'],
+    ['kāi∥fāng', ['kāi', 'fāng'], 'kāi fāng'],
+    ['léiléi', ['lěi', 'lěi'], 'léi léi'],
+    // Other letters: as written, without the marks.
+    ['kǎnr', ['kǎn', 'ér'], 'kǎnr'],
+  ];
+  for (const [reading, syllables, want] of cases) assert.equal(homographReading(reading, syllables), want, reading);
+});
+
+test('wordHtml shows each homograph under its own heading and reading', () => {
+  const w = {
+    title: '可以', pinyin: 'kě yǐ', senses: ['表示可能或能够。', '表示许可。', '好；不坏。'],
+    homographs: [
+      { number: 1, pinyin: 'kě yǐ', senses: ['表示可能或能够。', '表示许可。'] },
+      { number: 2, pinyin: 'kě yǐ', senses: ['好；不坏。'] },
+    ],
+  };
+  const html = wordHtml(w, null).xiangxi;
+  assert.match(html, /<h3>可以¹ kě yǐ<\/h3><ol><li>表示可能或能够。<\/li><li>表示许可。<\/li><\/ol><h3>可以² kě yǐ<\/h3><p>好；不坏。<\/p>/);
+  assert.doesNotMatch(html, /可以2|\[kěyǐ\]/);
+  // Without homographs the senses stand alone.
+  assert.doesNotMatch(wordHtml({ ...w, homographs: undefined }, null).xiangxi, /<h3>/);
 });

@@ -5,8 +5,8 @@ import { loadJieba } from '../lib/jieba.mjs';
 import {
   Tally, dropGarbled, dropLostCharacterClauses, dropPageReferences, dropUnbalanced, formulaCase,
   fullWidthPunctuation, idiomGlossColons, isDamaged, isGarbled, isSelfOnly, isSelfReference, questionMarks, repairSenses,
-  restoreExampleColon, restoreOpeningQuotes, restoreUpperLatin, smallFormPunctuation, splitSenses,
-  trimCutOff, unsqueezePeriods,
+  restoreExampleColon, restoreOpeningQuotes, restoreUpperLatin, smallFormPunctuation, splitHomographs,
+  splitSenses, trimCutOff, unsqueezePeriods,
 } from '../lib/repair.mjs';
 import { Segmenter } from '../lib/segment.mjs';
 
@@ -340,4 +340,22 @@ test('idiomGlossColons puts back the ： after the idiom\'s own characters and w
   }
   assert.equal(tally.get('idiom character gloss: ： put back'), 8);
   assert.equal(idiomGlossColons('治太平；安安定。形容国家长期安定。', '长治久安', null), '治太平；安安定。形容国家长期安定。');
+});
+
+test('splitHomographs splits "X1 … X2 [pinyin] …" into its homographs', () => {
+  const cases = [
+    ['可以', '可以1①表示可能或能够不会的事情。②表示许可你～走了。 可以2 [kěyǐ]①好；不坏这篇文章写得还～。',
+      [[1, null, '①表示可能或能够不会的事情。②表示许可你～走了。'], [2, 'kěyǐ', '①好；不坏这篇文章写得还～。']]],
+    ['结果', '结果1在一定阶段，事物发展所达到的最后状态。 结果2 [jiéguǒ]将人杀死（多见于早期白话）。另见jiē∥guǒ。',
+      [[1, null, '在一定阶段，事物发展所达到的最后状态。'], [2, 'jiéguǒ', '将人杀死（多见于早期白话）。另见jiē∥guǒ。']]],
+    ['溜子', '溜子1矿井中的槽形传送工具。 溜子2 [liù·zi]〈方〉土匪帮伙。 溜子3 [liù·zi]〈方〉迅速的水流。',
+      [[1, null, '矿井中的槽形传送工具。'], [2, 'liù·zi', '〈方〉土匪帮伙。'], [3, 'liù·zi', '〈方〉迅速的水流。']]],
+    ['丁香', '丁香1①落叶灌木。 丁香2[dīngxiāng]常绿乔木。', [[1, null, '①落叶灌木。'], [2, 'dīngxiāng', '常绿乔木。']]],
+    // No homographs: one part.
+    ['好吃', '1.谓食物味道好，可口。', [[0, null, '1.谓食物味道好，可口。']]],
+    ['某某', '某某1谓某人。', [[0, null, '某某1谓某人。']]],
+  ];
+  for (const [title, text, want] of cases) {
+    assert.deepEqual(splitHomographs(text, title).map((g) => [g.number, g.reading, g.text]), want, title);
+  }
 });
