@@ -76,7 +76,7 @@ async function main() {
 
   step(`words and idioms (cnchar-data: ${explanations.size} entries)`);
   const { words, idioms, fromCedict } =
-    buildWordsAndIdioms(chars, explanations, pkg, { jiebaWords: jieba.words, jieba, tally });
+    buildWordsAndIdioms(chars, explanations, pkg, { jiebaWords: jieba.words, jieba, opencc, tally });
   orderReadings(chars, [...words, ...idioms], jieba.counts, tally);
   addCharacterGlosses(chars, pkg.cedict, tally);
   const index = indexByCharacter(words, idioms);

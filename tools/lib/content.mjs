@@ -282,7 +282,7 @@ function mendTitle(title, isKnown) {
 }
 
 export function buildWordsAndIdioms(chars, explanations, pkg,
-  { jiebaWords = [], jieba = null, tally = new Tally() } = {}) {
+  { jiebaWords = [], jieba = null, opencc = null, tally = new Tally() } = {}) {
   const { cnchar, pinyin, complete, cedict } = pkg;
   const charMap = new Map(chars.map((c) => [c.char, c]));
   const pinyinOf = makePinyinOf(pinyin, charMap);
@@ -404,6 +404,44 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
       tally.add('idiom without senses left out');
     }
   }
+  // Pointers to entries that do not exist: through a variant form, else gone; an entry left
+  // with nothing shows its CC-CEDICT glosses or is left out.
+  const variantsOf = variantTable(opencc);
+  const cedictPointer = (title) => {
+    for (const e of cedictWords.get(title) || []) {
+      for (const g of e.glosses) {
+        const m = /^(?:(?:old |archaic |erroneous )?variant of|see(?: also)?) ([^\s（]+)（/.exec(g);
+        if (m) return m[1];
+      }
+    }
+    return null;
+  };
+  for (let round = 0; round < 3; round++) {
+    const titles = new Set([...words.map((w) => w.title), ...idioms.map((e) => e.title)]);
+    let emptied = 0;
+    for (const list of [words, idioms]) {
+      for (let i = list.length - 1; i >= 0; i--) {
+        const e = list[i];
+        if (!e.senses || !e.senses.length) continue;
+        const before = e.senses.length;
+        mapSenses(e, (sense) => resolvePointers(sense, e.title, { titles, variantsOf, cedictPointer, tally }));
+        if (e.senses.length || !before) continue;
+        emptied++;
+        const entries = cedictWords.get(e.title);
+        const kind = list === words ? 'word' : 'idiom';
+        if (entries) {
+          tally.add(`${kind} left with only pointers to nothing: CC-CEDICT glosses instead`);
+          delete e.gloss;
+          delete e.homographs;
+          e.cedict = entries;
+        } else {
+          tally.add(`${kind} left with only pointers to nothing: left out`);
+          list.splice(i, 1);
+        }
+      }
+    }
+    if (!emptied) break;
+  }
   relateIdioms(idioms, new Set(idioms.map((e) => e.title)));
 
   words.sort(commonFirst);
@@ -475,6 +513,68 @@ function sameSyllable(cedict, ours, char) {
   if (tonelessKey(cedict) !== tonelessKey(ours)) return false;
   const toned = (s) => /[\u0300\u0301\u0304\u030c]/.test(s.normalize('NFD'));
   return !(toned(cedict) && toned(ours));
+}
+
+// Each character's variant forms by OpenCC's tables: the characters that share a traditional
+// or a simplified form (馀 and 余 both simplify 餘).
+export function variantTable(opencc) {
+  const groups = new Map();
+  const join = (list) => {
+    for (const c of list) {
+      let g = groups.get(c);
+      if (!g) groups.set(c, (g = new Set()));
+      for (const d of list) if (d !== c && [...d].length === 1) g.add(d);
+    }
+  };
+  for (const table of opencc ? [opencc.toSimplified, opencc.toTraditional] : []) {
+    for (const [from, to] of table) join([from, ...to]);
+  }
+  return (c) => [...(groups.get(c) || [])];
+}
+
+// A sense that only points at other entries ("见“茶馀酒后”。", "亦作“A”、“B”"): a name that is no
+// entry is replaced by the entry that a variant form of it is (茶馀酒后 -> 茶余酒后) or that
+// CC-CEDICT calls it a variant of (撤消 -> 撤销), else left out; with no name left the sense
+// goes (''). Other senses are returned as they are. `titles`: the entries that exist.
+const POINTER_ONLY = /^(参见|详见|见|同|即|亦作|也作|又作|或作)(“[^“”]+”(?:[、，或]“[^“”]+”)*)[。.]?$/u;
+export function resolvePointers(sense, title, { titles, variantsOf = () => [], cedictPointer = () => null,
+  tally = { add() {} } }) {
+  const m = POINTER_ONLY.exec(sense);
+  if (!m) return sense;
+  const names = [...m[2].matchAll(/“([^“”]+)”/gu)].map((x) => x[1]);
+  const kept = [];
+  for (const name of names) {
+    const found = titles.has(name) ? name : variantEntry(name, titles, variantsOf) || cedictPointer(name);
+    if (!found || !titles.has(found) || found === title) {
+      tally.add('pointer to nothing dropped');
+      continue;
+    }
+    if (found !== name) tally.add('pointer resolved through a variant form');
+    if (!kept.includes(found)) kept.push(found);
+  }
+  if (!kept.length) return '';
+  return `${m[1]}${kept.map((k) => `“${k}”`).join('、')}。`;
+}
+
+function variantEntry(name, titles, variantsOf) {
+  let forms = [''];
+  for (const c of name) {
+    forms = forms.flatMap((f) => [c, ...variantsOf(c)].map((v) => f + v));
+    if (forms.length > 256) return null;
+  }
+  return forms.find((f) => f !== name && titles.has(f)) || null;
+}
+
+// Applies `fn` to every sense of an entry (its homographs' too); senses it empties go.
+function mapSenses(e, fn) {
+  if (e.homographs) {
+    for (const g of e.homographs) g.senses = g.senses.map(fn).filter(Boolean);
+    e.homographs = e.homographs.filter((g) => g.senses.length);
+    e.senses = e.homographs.flatMap((g) => g.senses);
+    if (!e.homographs.length) delete e.homographs;
+  } else {
+    e.senses = e.senses.map(fn).filter(Boolean);
+  }
 }
 
 // Related idioms: those an explanation names in quotes ("亦作“…”", "见“…”"), both ways.

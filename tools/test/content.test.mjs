@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { findBadPatterns } from '../lib/check.mjs';
 import {
-  correctReading, homographReading, linkReferences, orderReadings, variantForms, wordHtml,
+  correctReading, homographReading, linkReferences, orderReadings, resolvePointers, variantForms, variantTable,
+  wordHtml,
 } from '../lib/content.mjs';
 import { checkedRadical } from '../lib/radicals.mjs';
 import { Tally } from '../lib/repair.mjs';
@@ -148,4 +149,33 @@ test('wordHtml shows each homograph under its own heading and reading', () => {
   assert.doesNotMatch(html, /可以2|\[kěyǐ\]/);
   // Without homographs the senses stand alone.
   assert.doesNotMatch(wordHtml({ ...w, homographs: undefined }, null).xiangxi, /<h3>/);
+});
+
+test('resolvePointers resolves pointers through variant forms and drops those to nothing', () => {
+  const opencc = {
+    toSimplified: new Map([['餘', ['余', '馀']], ['銷', ['销']]]),
+    toTraditional: new Map([['余', ['余', '餘']], ['销', ['銷']]]),
+  };
+  const variantsOf = variantTable(opencc);
+  assert.deepEqual(variantsOf('馀').sort(), ['余', '餘'].sort());
+  const titles = new Set(['茶余酒后', '撤销', '千钧一发', '忙碌', '喜欢']);
+  const cedictPointer = (name) => ({ 撤消: '撤销' })[name] || null;
+  const cases = [
+    // title, sense, afterwards
+    ['茶余饭后', '见“茶馀酒后”。', '见“茶余酒后”。'],
+    ['撤除', '同“撤消”。', '同“撤销”。'],
+    ['一发千钧', '见“千钧一发”。', '见“千钧一发”。'],
+    ['忙忙碌碌', '见“忙碌碌”。', ''],
+    ['丑恶', '亦作“丑惡”、“千钧一发”。', '亦作“千钧一发”。'],
+    // A variant that is the entry itself points nowhere.
+    ['喜欢', '见“喜歡”。', ''],
+    // Senses that say more than a pointer stay as they are.
+    ['沿海', '见“沿海地带”一词。', '见“沿海地带”一词。'],
+    ['沿海', '顺着海边。', '顺着海边。'],
+  ];
+  const tally = new Tally();
+  const opts = { titles, variantsOf: (c) => (c === '歡' ? ['欢'] : variantsOf(c)), cedictPointer, tally };
+  for (const [title, sense, want] of cases) assert.equal(resolvePointers(sense, title, opts), want, `${title} ${sense}`);
+  assert.equal(tally.get('pointer resolved through a variant form'), 2);
+  assert.equal(tally.get('pointer to nothing dropped'), 3);
 });
