@@ -241,7 +241,7 @@ function cleanGloss(gloss) {
 // CC-CEDICT's entries by simplified headword. Entries that differ only in their traditional
 // form (這裡, 這裏) are merged, and a gloss that only points at the headword itself
 // ("variant of 这里（zhè lǐ）") is left out when there are others.
-function cedictIndex(cedict) {
+export function cedictIndex(cedict) {
   const bySimplified = new Map();
   for (const { simplified, numbered, glosses, classifiers } of cedict) {
     let list = bySimplified.get(simplified);
@@ -264,8 +264,15 @@ function cedictIndex(cedict) {
       const real = entry.glosses.filter((g) => !self.test(g));
       if (real.length) entry.glosses = real;
     }
+    // Common words before proper names, brands and titles, which CC-CEDICT writes with a
+    // capital (基地 "base" before "al-Qaeda", 统一 "to unify" before "7-Eleven").
+    list.sort((a, b) => Number(isProperName(a)) - Number(isProperName(b)));
   }
   return bySimplified;
+}
+
+function isProperName(entry) {
+  return /^[A-Z]/.test(entry.numbered);
 }
 
 // "yī diǎn r" -> "yī diǎnr": CC-CEDICT's 儿化 r joined to its syllable.

@@ -30,7 +30,7 @@ export const SQUEEZED_BETWEEN = {
   '≤': '很', '±': '豪', '∷': '核', '∥': '何', '‖': '含', '￠': '洪', '♂': '横', '∝': '贺',
   '≮': '黑', '◆': '呼', '∨': '号', '∶': '好', '♀': '衡', '〗': '航', '≈': '灰', '●': '厚',
 };
-const SQUEEZED_BETWEEN_RE = new RegExp(
+export const SQUEEZED_BETWEEN_RE = new RegExp(
   `(?<=[\\u3400-\\u9fff，、；）”》])([${Object.keys(SQUEEZED_BETWEEN).join('')}])(?=[\\u3400-\\u9fff])`, 'gu');
 
 export function unsqueezePeriods(text, tally = noTally) {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { findBadPatterns } from '../lib/check.mjs';
 import {
-  correctReading, homographReading, linkReferences, orderReadings, resolvePointers, variantForms, variantTable,
+  cedictIndex, correctReading, homographReading, linkReferences, orderReadings, resolvePointers, variantForms, variantTable,
   wordHtml,
 } from '../lib/content.mjs';
 import { checkedRadical } from '../lib/radicals.mjs';
@@ -178,4 +178,24 @@ test('resolvePointers resolves pointers through variant forms and drops those to
   for (const [title, sense, want] of cases) assert.equal(resolvePointers(sense, title, opts), want, `${title} ${sense}`);
   assert.equal(tally.get('pointer resolved through a variant form'), 2);
   assert.equal(tally.get('pointer to nothing dropped'), 3);
+});
+
+test('cedictIndex puts common words before proper names, brands and titles', () => {
+  const raw = [
+    { traditional: '基地', simplified: '基地', pinyin: 'Ji1 di4', english: ['al-Qaeda'] },
+    { traditional: '基地', simplified: '基地', pinyin: 'ji1 di4', english: ['base (of operations, industrial, military, research etc)'] },
+    { traditional: '統一', simplified: '统一', pinyin: 'Tong3 yi1', english: ['7-Eleven (convenience store chain)'] },
+    { traditional: '統一', simplified: '统一', pinyin: 'tong3 yi1', english: ['to unify; to integrate', 'unified; integrated'] },
+    { traditional: '大學', simplified: '大学', pinyin: 'da4 xue2', english: ['university', 'college', 'CL:所[suo3]'] },
+    { traditional: '大學', simplified: '大学', pinyin: 'Da4 xue2', english: ['the Great Learning'] },
+  ].map(cedictEntry);
+  const index = cedictIndex(raw);
+  assert.equal(index.get('基地')[0].glosses[0], 'base (of operations, industrial, military, research etc)');
+  assert.equal(index.get('统一')[0].glosses[0], 'to unify; to integrate');
+  assert.equal(index.get('大学')[0].glosses[0], 'university');
+  assert.equal(index.get('基地').length, 2);
+  // The line above the senses of an everyday word is the common word's.
+  const html = wordHtml({ title: '基地', pinyin: 'jī dì', senses: ['根据地。'], gloss: index.get('基地') }, null).xiangxi;
+  assert.match(html, /<b>英文<\/b>：base \(of operations/);
+  assert.doesNotMatch(html, /al-Qaeda/);
 });
