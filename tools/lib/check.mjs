@@ -17,17 +17,27 @@ export const BAD_PATTERNS = [
 ];
 
 const HAN = '\\u3400-\\u9fff';
+const HALF_WIDTH_AMID = new RegExp(`[${HAN}][;:,]|[;:,][${HAN}]|[${HAN}]'|'[${HAN}]`, 'u');
 const SQUEEZED_AMID = new RegExp(`[${HAN}，、；）”》][${Object.keys(SQUEEZED_BETWEEN).join('')}][${HAN}]`, 'u');
 // Checks of one sense: the text of each <li> and <p> of a word or idiom explanation that is
 // mostly Chinese (English glosses have their own apostrophes and brackets).
 export const BAD_SENSE_CHECKS = [
   ['lost character (? ■ □)', (s) => LOST_CHARACTER.test(s)],
-  ['squeezed 。+character between Chinese characters', (s) => SQUEEZED_AMID.test(s)],
+  ['squeezed 。+character between Chinese characters', (s) => squeezedAmid(s)],
   ['conversion debris', (s) => DEBRIS.test(s)],
   ['unbalanced brackets or quotes', (s) => unbalancedAt(s) >= 0],
   ['merged homograph', (s) => /[\u3400-\u9fff][1-9] ?\[[^\]]*[a-z\u00e0-\u01dc][^\]]*\]/u.test(s)],
-  ['half-width punctuation in Chinese text', (s) => new RegExp(`[${HAN}][;:,]|[;:,][${HAN}]|[${HAN}]'|'[${HAN}]`, 'u').test(s)],
+  ['half-width punctuation in Chinese text', (s) => HALF_WIDTH_AMID.test(s)],
 ];
+
+// The 〗 that closes a 〖 is a bracket, not a squeezed symbol.
+function squeezedAmid(s) {
+  const m = SQUEEZED_AMID.exec(s);
+  if (!m) return false;
+  if (m[0][1] !== '〗') return true;
+  const at = m.index + 1;
+  return !(s.lastIndexOf('〖', at) > s.lastIndexOf('〗', at - 1)) || squeezedAmid(s.slice(at + 1));
+}
 
 // A sense that only points at entries and links none of them: a pointer to nothing.
 const POINTER_HTML = /^(参见|详见|见|同|即|亦作|也作|又作|或作)“[^“”<]+”(?:[、，或]“[^“”<]+”)*[。.]?$/u;

@@ -337,12 +337,15 @@ export function trimCutOff(sense, tally = noTally) {
 // quotes that pair up around Chinese text. Latin, formulas and times ("10:30") are left alone.
 const HAN = '\\u3400-\\u9fff';
 const FULL_WIDTH = { ';': '；', ':': '：', ',': '，', '!': '！' };
+const HALF_WIDTH = new RegExp(`(?<=[${HAN}”’）》。])[;:,!]|[;:,!](?=[${HAN}“‘（《])`, 'gu');
+const SINGLE_QUOTED = new RegExp(`'([^'\\n]*[${HAN}][^'\\n]*)'`, 'gu');
 export function fullWidthPunctuation(sense, tally = noTally) {
-  let out = sense.replace(new RegExp(`(?<=[${HAN}”’）》。])[;:,!]|[;:,!](?=[${HAN}“‘（《])`, 'gu'), (c) => {
+  if (!/[;:,!']/.test(sense)) return sense;
+  let out = sense.replace(HALF_WIDTH, (c) => {
     tally.add(`half-width ${c} made full-width`);
     return FULL_WIDTH[c];
   });
-  out = out.replace(new RegExp(`'([^'\\n]*[${HAN}][^'\\n]*)'`, 'gu'), (all, inner) => {
+  out = out.replace(SINGLE_QUOTED, (all, inner) => {
     tally.add("straight ' quotes made ‘’");
     return `‘${inner}’`;
   });
@@ -351,22 +354,25 @@ export function fullWidthPunctuation(sense, tally = noTally) {
 
 // Brackets and quotes that do not pair up mark a sentence the conversion damaged ("参看‘就摹。",
 // "‘王]草”"): the sentences before it stay, else the sense goes.
-const PAIRS = { '“': '”', '‘': '’', '（': '）', '(': ')', '《': '》', '〈': '〉', '〔': '〕', '［': '］', '[': ']',
-  '〖': '〗', '【': '】' };
-const CLOSERS = new Set(Object.values(PAIRS));
+const OPENERS = '“‘（(《〈〔［[〖【';
+const CLOSING = '”’）)》〉〕］]〗】';
+const MARK = /[“”‘’（）()《》〈〉〔〕［］[\]〖〗【】"']/g;
 export function unbalancedAt(text) {
   const stack = [];
-  const chars = [...text];
-  let at = 0;
-  for (const c of chars) {
-    if (PAIRS[c]) stack.push([c, at]);
-    else if (CLOSERS.has(c)) {
-      if (!stack.length || PAIRS[stack[stack.length - 1][0]] !== c) return at;
-      stack.pop();
-    } else if (c === '"' || c === "'") return at;
-    at += c.length;
+  // Every mark is one UTF-16 unit, so positions are string indexes.
+  for (const m of text.matchAll(MARK)) {
+    const c = m[0];
+    const open = OPENERS.indexOf(c);
+    if (open >= 0) {
+      stack.push(m.index);
+      continue;
+    }
+    const close = CLOSING.indexOf(c);
+    if (close < 0) return m.index;
+    if (!stack.length || OPENERS.indexOf(text[stack[stack.length - 1]]) !== close) return m.index;
+    stack.pop();
   }
-  return stack.length ? stack[0][1] : -1;
+  return stack.length ? stack[0] : -1;
 }
 
 export function dropUnbalanced(sense, tally = noTally) {

@@ -1,7 +1,7 @@
 // Table tests of the reading, form, radical and reference rules of the data build.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { findBadPatterns } from '../lib/check.mjs';
+import { findBadPatterns, findBadSenses } from '../lib/check.mjs';
 import {
   cedictIndex, correctReading, homographReading, linkReferences, orderReadings, resolvePointers, variantForms, variantTable,
   wordHtml,
@@ -198,4 +198,33 @@ test('cedictIndex puts common words before proper names, brands and titles', () 
   const html = wordHtml({ title: '基地', pinyin: 'jī dì', senses: ['根据地。'], gloss: index.get('基地') }, null).xiangxi;
   assert.match(html, /<b>英文<\/b>：base \(of operations/);
   assert.doesNotMatch(html, /al-Qaeda/);
+});
+
+test('findBadSenses finds each fault kind of the second pass in word and idiom senses', () => {
+  const page = (title, ...senses) => [title, `<div class="box_content"><p><a class="bwladd"></a></p>` +
+    `<h2><b>${title}</b> x</h2><ol>${senses.map((x) => `<li>${x}</li>`).join('')}</ol></div>`];
+  const bad = [
+    ['lost character (? ■ □)', page('沿海', '亦作“?海”。', '顺着海边。')],
+    ['lost character (? ■ □)', page('丑恶', '亦作“丑■”。')],
+    ['squeezed 。+character between Chinese characters', page('息息相关', '息呼吸时进出的气◆吸也相互关联。')],
+    ['conversion debris', page('魔芋', '又称聒颉薄５プ右吨参铮天南星科。')],
+    ['unbalanced brackets or quotes', page('就是', '其他‘就’和‘是’合用的情况，参看‘就摹。')],
+    ['merged homograph', page('结果', '优良的成绩。 结果2 [jiéguǒ]将人杀死。')],
+    ['half-width punctuation in Chinese text', page('自己', '知己亲近;关系密切。')],
+    ['pointer to nothing', page('忙忙碌碌', '见“忙碌碌”。')],
+    ['self-only definition', page('美好', '好。')],
+  ];
+  for (const [name, entry] of bad) {
+    const found = findBadSenses([entry]);
+    assert.ok(found.has(name), `${name}: ${[...found.keys()]}`);
+  }
+  const clean = [
+    page('一发千钧', '见“<a title="千钧一发" href="javascript:void(0);" onclick="window.external.DoViewChengyuJieshi(\'千钧一发\')">千钧一发</a>”。'),
+    page('文成公主', '文成公主(?-680)。唐朝公主。', '参看〖经度〗、〖经线〗。'),
+    page('长治久安', '治：太平；安：安定。形容国家长期安定、巩固。'),
+    page('区间', '满足a≤x≤b的实数x的集合。'),
+    // English glosses keep their apostrophes and brackets.
+    page('也好', "that's fine; may as well; (reduplicated) regardless of"),
+  ];
+  assert.equal(findBadSenses(clean).size, 0, [...findBadSenses(clean).entries()].map((e) => e[1].sample).join());
 });
