@@ -46,7 +46,8 @@ const POINTER_HTML = /^(参见|详见|见|同|即|亦作|也作|又作|或作)�
 // the heading.
 export function sensesOf(html) {
   const out = [];
-  for (const m of html.matchAll(/<(li|p)>((?:(?!<\/?(?:li|p)>)[\s\S])*)<\/\1>/g)) {
+  // No <li> or <p> of the pages holds another.
+  for (const m of html.matchAll(/<(li|p)>([\s\S]*?)<\/\1>/g)) {
     const text = htmlText(m[2]).trim();
     const han = (text.match(/[\u3400-\u9fff]/gu) || []).length;
     const latin = (text.match(/[A-Za-z]/g) || []).length;

@@ -423,31 +423,39 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
     }
     return null;
   };
-  for (let round = 0; round < 3; round++) {
-    const titles = new Set([...words.map((w) => w.title), ...idioms.map((e) => e.title)]);
+  const titles = new Set(wordTitles);
+  for (const e of idioms) titles.add(e.title);
+  const leftOut = new Set();
+  let pending = [...words, ...idioms].filter((e) => e.senses && e.senses.some((x) => POINTER_START.test(x)));
+  for (let round = 0; round < 3 && pending.length; round++) {
     let emptied = 0;
-    for (const list of [words, idioms]) {
-      for (let i = list.length - 1; i >= 0; i--) {
-        const e = list[i];
-        if (!e.senses || !e.senses.length) continue;
-        const before = e.senses.length;
-        mapSenses(e, (sense) => resolvePointers(sense, e.title, { titles, variantsOf, cedictPointer, tally }));
-        if (e.senses.length || !before) continue;
-        emptied++;
-        const entries = cedictWords.get(e.title);
-        const kind = list === words ? 'word' : 'idiom';
-        if (entries) {
-          tally.add(`${kind} left with only pointers to nothing: CC-CEDICT glosses instead`);
-          delete e.gloss;
-          delete e.homographs;
-          e.cedict = entries;
-        } else {
-          tally.add(`${kind} left with only pointers to nothing: left out`);
-          list.splice(i, 1);
-        }
+    for (const e of pending) {
+      const before = e.senses.length;
+      mapSenses(e, (sense) => resolvePointers(sense, e.title, { titles, variantsOf, cedictPointer, tally }));
+      if (e.senses.length || !before) continue;
+      emptied++;
+      const entries = cedictWords.get(e.title);
+      const kind = idiomSet.has(e.title) ? 'idiom' : 'word';
+      if (entries) {
+        tally.add(`${kind} left with only pointers to nothing: CC-CEDICT glosses instead`);
+        delete e.gloss;
+        delete e.homographs;
+        e.cedict = entries;
+      } else {
+        tally.add(`${kind} left with only pointers to nothing: left out`);
+        leftOut.add(e);
+        titles.delete(e.title);
       }
     }
     if (!emptied) break;
+    pending = pending.filter((e) => !leftOut.has(e) && e.senses && e.senses.length);
+  }
+  if (leftOut.size) {
+    for (const list of [words, idioms]) {
+      let n = 0;
+      for (const e of list) if (!leftOut.has(e)) list[n++] = e;
+      list.length = n;
+    }
   }
   relateIdioms(idioms, new Set(idioms.map((e) => e.title)));
 
@@ -543,6 +551,7 @@ export function variantTable(opencc) {
 // entry is replaced by the entry that a variant form of it is (茶馀酒后 -> 茶余酒后) or that
 // CC-CEDICT calls it a variant of (撤消 -> 撤销), else left out; with no name left the sense
 // goes (''). Other senses are returned as they are. `titles`: the entries that exist.
+const POINTER_START = /^(参见|详见|见|同|即|亦作|也作|又作|或作)“/u;
 const POINTER_ONLY = /^(参见|详见|见|同|即|亦作|也作|又作|或作)(“[^“”]+”(?:[、，或]“[^“”]+”)*)[。.]?$/u;
 export function resolvePointers(sense, title, { titles, variantsOf = () => [], cedictPointer = () => null,
   tally = { add() {} } }) {

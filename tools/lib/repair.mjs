@@ -485,7 +485,22 @@ export function exampleColonAt(sense, title, lexicon, why = {}) {
     }
     found = start + p;
   }
-  return found;
+  if (found >= 0) return found;
+  // A definition of several words, the example opening with its marker ("很清楚地知道～内情",
+  // "雄健浑厚雄浑的乐曲"): the definition's last word must be of the headword's own kind (noun,
+  // verb or adjective by jieba), no function word, and not lead into the marker ("内地深入～",
+  // a verb before a noun headword; "改变神色面不～").
+  const at = clause.indexOf(sign);
+  if (at <= 0 || start + at > marker || !holdsExample(clause.slice(at))) return -1;
+  const def = lexicon.cut(clause.slice(0, at));
+  const last = def[def.length - 1];
+  const kind = tag(title)[0];
+  if (def.length < 2 || [...last].length < 2 || !kind || !'nva'.includes(kind) || tag(last)[0] !== kind ||
+    FUNCTION_TAG.test(tag(last)) || LEADS.has(last) || [...title].some((c) => last.includes(c))) {
+    return -1;
+  }
+  why.kind = 'phrase, marker';
+  return start + at;
 }
 
 export function restoreExampleColon(sense, title, lexicon, tally = noTally) {
@@ -559,6 +574,7 @@ function glossOf(seg, title, lexicon) {
 // split into [{ number, reading (null for the first: the entry's own), text }]; a text without
 // them is one part with number 0.
 export function splitHomographs(text, title) {
+  if (!text.startsWith(`${title}1`) || !text.includes(`${title}2`)) return [{ number: 0, reading: null, text }];
   const esc = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const marks = [...text.matchAll(new RegExp(`(?:^|\\s)${esc}([1-9])\\s*(?:\\[([^\\]]+)\\])?`, 'gu'))];
   const ok = marks.length >= 2 && marks[0].index === 0 && !marks[0][2] &&
