@@ -427,6 +427,10 @@ const NOUN_TAG = /^(n|nr|ns|nt|nz|ng|s)$/;
 const LEADS = new Set(['指', '形容', '比喻', '使', '像', '有', '旧', '称', '用', '多', '泛指', '特指',
   '借指', '喻', '谓', '即', '是', '为', '让', '叫', '对', '把', '被', '旧指', '多指', '也指', '专指',
   '非', '不', '没', '无', '未', '别', '莫', '很', '最', '太', '更', '合乎', '表示', '比']);
+const JOINS = new Set(['或', '和', '及', '与', '、', '或者']);
+const TAKES_VERB = new Set(['需要', '可望', '处在', '处于', '充满', '利用', '希望', '开始', '继续', '准备', '打算',
+  '应该', '必须', '能够', '可以', '值得', '受到', '得到', '加以', '给予', '进入', '陷入', '觉得', '感到',
+  '喜欢', '愿意', '企图', '请求', '要求', '决心', '学会', '懂得']);
 const OPENINGS = new Set(['这', '那', '他', '她', '我', '你', '它', '我们', '他们', '你们', '她们', '大家',
   '这些', '那些', '这个', '那个', '这里', '那里', '这儿', '那儿', '这种', '那种', '这样', '咱们', '人家', '谁',
   '这次', '这件', '这位', '这是', '那是', '这事', '这时', '今天', '明天', '昨天', '今年', '明年', '去年']);
@@ -458,6 +462,12 @@ export function exampleColonAt(sense, title, lexicon, why = {}) {
   };
   const words = lexicon.cut(clause);
   const tag = (w) => lexicon.tagOf(w) || '';
+  const cut = wordCut();
+  if (cut >= 0) return cut;
+  return phraseCut();
+
+  // Exactly one dictionary word before the example, as below.
+  function wordCut() {
   let found = -1;
   let p = 0;
   for (let i = 0; i < words.length - 1 && p + words[i].length <= marker - start; i++) {
@@ -485,22 +495,40 @@ export function exampleColonAt(sense, title, lexicon, why = {}) {
     }
     found = start + p;
   }
-  if (found >= 0) return found;
+  return found;
+  }
+
   // A definition of several words, the example opening with its marker ("很清楚地知道～内情",
   // "雄健浑厚雄浑的乐曲"): the definition's last word must be of the headword's own kind (noun,
   // verb or adjective by jieba), no function word, and not lead into the marker ("内地深入～",
   // a verb before a noun headword; "改变神色面不～").
+  function phraseCut() {
   const at = clause.indexOf(sign);
   if (at <= 0 || start + at > marker || !holdsExample(clause.slice(at))) return -1;
   const def = lexicon.cut(clause.slice(0, at));
   const last = def[def.length - 1];
   const kind = tag(title)[0];
   if (def.length < 2 || [...last].length < 2 || !kind || !'nva'.includes(kind) || tag(last)[0] !== kind ||
-    FUNCTION_TAG.test(tag(last)) || LEADS.has(last) || [...title].some((c) => last.includes(c))) {
+    FUNCTION_TAG.test(tag(last)) || LEADS.has(last) || /^[不未没无非莫勿]/u.test(last) ||
+    [...title].some((c) => last.includes(c))) {
     return -1;
   }
+  // The example's own subject and verb before the marker ("我部不日可望～", "你这病需要～",
+  // "病人仍处在～"): a pronoun, a time word or an adverb in the definition, or a verb that
+  // takes another verb or a state after it.
+  if (def.some((w) => OPENINGS.has(w) || /^(r.*|t|d|p)$/.test(tag(w)) || w === '地') ||
+    TAKES_VERB.has(last)) {
+    return -1;
+  }
+  // A verb before a verb headword may as well govern it in the example ("戏弄有意～"), and a noun
+  // before a noun headword be the example's subject ("损坏野猪～", "的东西茶杯～"): a noun
+  // definition must end on a word right after "的" or "或" ("开始的阶段：～打得不太顺手",
+  // "战火或战争：～连天").
+  const joined = (w) => w === '的' || JOINS.has(w);
+  if (kind === 'v' || (kind === 'n' && !joined(def[def.length - 2]))) return -1;
   why.kind = 'phrase, marker';
   return start + at;
+  }
 }
 
 export function restoreExampleColon(sense, title, lexicon, tally = noTally) {

@@ -286,6 +286,18 @@ test('restoreExampleColon puts back the ： where the cut is certain, else leave
     ['谫陋', '〈书〉浅陋学识～。', '〈书〉浅陋：学识～。'],
     ['身故', '死去身故多年｜不幸身故。', '死去：身故多年｜不幸身故。'],
     ['边陲', '边境～重镇。', '边境：～重镇。'],
+    // A definition of several words and an example that opens with its marker.
+    ['思潮', '一阵子涌现出的念头思潮起伏｜思潮滚滚。', '一阵子涌现出的念头：思潮起伏｜思潮滚滚。'],
+    ['烽火', '比喻战火或战争～连天。', '比喻战火或战争：～连天。'],
+    ['煊赫', '形容气势或名声很大煊赫一时的大家族｜名声煊赫。', '形容气势或名声很大：煊赫一时的大家族｜名声煊赫。'],
+    // The example's own words before the marker: its subject, a verb that governs the headword,
+    // a negation.
+    ['仙子', '仙女月宫仙子临凡｜其中绰约多仙子。', null],
+    ['祸害', '损害；损坏野猪～了一大片庄稼。', null],
+    ['盖子', '器物上部有遮蔽作用的东西茶杯～碎了。', null],
+    ['静养', '安静地休养你这病需要～一段时间。', null],
+    ['捉弄', '戏耍；戏弄有意捉弄人｜他被人捉弄过几次，再也不敢去了。', null],
+    ['私通', '私下交往、勾结蕃王不宜私通宾客｜定了个私通敌国之罪。', null],
     // The clause after a "，" may be inside the example (十分～).
     ['开心', '心情快乐舒畅同志们住在一起，说说笑笑，十分～。', null],
     ['开拔', '（军队）由驻地或休息处出发第三天拂晓前，部队～了。', null],
@@ -306,7 +318,7 @@ test('restoreExampleColon puts back the ： where the cut is certain, else leave
   for (const [title, sense, want] of cases) {
     assert.equal(restoreExampleColon(sense, title, lexicon, tally), want ?? sense, title);
   }
-  assert.equal(tally.get('lost ： before the first example put back'), 6);
+  assert.equal(tally.get('lost ： before the first example put back'), 9);
   // Without a lexicon nothing changes.
   assert.equal(restoreExampleColon('边境～重镇。', '边陲', null), '边境～重镇。');
 });
