@@ -11,7 +11,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { findBadPatterns } from './lib/check.mjs';
+import { findBadPatterns, findBadSenses } from './lib/check.mjs';
 import { loadExplanations } from './lib/cnchardata.mjs';
 import {
   addCharacterGlosses, buildCharacters, buildWordsAndIdioms, characterJiben, orderReadings, characterXiangxi, idiomHtml,
@@ -76,7 +76,7 @@ async function main() {
 
   step(`words and idioms (cnchar-data: ${explanations.size} entries)`);
   const { words, idioms, fromCedict } =
-    buildWordsAndIdioms(chars, explanations, pkg, { jiebaWords: jieba.words, jieba, tally });
+    buildWordsAndIdioms(chars, explanations, pkg, { jiebaWords: jieba.words, jieba, opencc, tally });
   orderReadings(chars, [...words, ...idioms], jieba.counts, tally);
   addCharacterGlosses(chars, pkg.cedict, tally);
   const index = indexByCharacter(words, idioms);
@@ -209,7 +209,8 @@ async function writeContent(db, schema, chars, words, idioms, index, refs) {
 
   await db.exec('COMMIT;');
   reportContent(refs.tally);
-  checkContent([ziData, wordRows.map((r) => r.slice(3)), idiomRows.map((r) => [r[4]])]);
+  checkContent([ziData, wordRows.map((r) => r.slice(3)), idiomRows.map((r) => [r[4]])],
+    [...wordRows.map((r) => [r[1], r[4]]), ...idiomRows.map((r) => [r[1], r[4]])]);
   step(`${ziInfo.length} character rows, ${letters.length} letters, ${sorted.length} syllables`);
 }
 
@@ -232,13 +233,16 @@ function reportContent(tally) {
   for (const [name, count] of tally.entries()) process.stderr.write(`  ${String(count).padStart(7)}  ${name}\n`);
 }
 
-// A known-bad pattern in the stored HTML fails the build.
-function checkContent(tables) {
+// A known-bad pattern in the stored HTML, or a sense of a word or idiom that fails a sense
+// check (`entries`: [title, html]), fails the build.
+function checkContent(tables, entries) {
   const fragments = [];
   for (const rows of tables) for (const r of rows) for (const v of r) if (typeof v === 'string') fragments.push(v);
   const found = findBadPatterns(fragments);
+  for (const [name, f] of findBadSenses(entries)) found.set(name, f);
   if (!found.size) {
-    step(`content check: none of the known-bad patterns in ${fragments.length} fragments`);
+    step(`content check: none of the known-bad patterns in ${fragments.length} fragments ` +
+      `and ${entries.length} word and idiom explanations`);
     return;
   }
   const lines = [...found].map(([name, f]) => `  ${name}: ${f.count} (first: …${f.sample}…)`);

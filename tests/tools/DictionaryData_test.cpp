@@ -637,6 +637,67 @@ TEST_F(DictionaryData, NoGarblingClassRemainsInTheStoredHtml) {
   EXPECT_TRUE(samples.isEmpty()) << samples.join(QLatin1Char('\n')).toStdString();
 }
 
+// The fault kinds of the second content pass; none may reach a word or idiom explanation.
+TEST_F(DictionaryData, NoSecondPassFaultRemainsInTheExplanations) {
+  const std::vector<std::pair<const char*, QRegularExpression>> classes = {
+      {"lost character", QRegularExpression(QStringLiteral(
+                             "(?<=[\\x{3400}-\\x{9fff}“‘])\\?|\\?(?=[\\x{3400}-\\x{9fff}”’，。；、;])|[■□]"))},
+      {"merged homograph", QRegularExpression(QStringLiteral("[\\x{3400}-\\x{9fff}][1-9] ?\\[[a-z\\x{e0}-\\x{1dc}·∥]+\\]"))},
+      {"half-width ; or : in Chinese text",
+       QRegularExpression(QStringLiteral("[\\x{3400}-\\x{9fff}][;:]|[;:][\\x{3400}-\\x{9fff}]"))},
+      {"pointer to nothing",
+       QRegularExpression(QStringLiteral("<(li|p)>(参见|见|同|即|亦作|也作)“[^“”<]+”。?</(li|p)>"))},
+  };
+  const char* columns[] = {"SELECT xiangxi FROM ciInfo_Data", "SELECT jieshi FROM chengyuInfo_Data"};
+  std::vector<int> counts(classes.size(), 0);
+  QStringList samples;
+  for (const char* sql : columns) {
+    FDb->EachText(sql, [&](std::string_view html) {
+      const QString raw = QString::fromUtf8(html.data(), qsizetype(html.size()));
+      const QString text = HtmlText(raw);
+      for (size_t i = 0; i < classes.size(); ++i) {
+        const bool onHtml = i + 1 == classes.size();
+        const auto m = classes[i].second.match(onHtml ? raw : text);
+        if (!m.hasMatch()) continue;
+        if (counts[i]++ == 0) samples << QString::fromUtf8(classes[i].first) + QStringLiteral(": ") + m.captured(0);
+      }
+    });
+  }
+  for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i], 0) << classes[i].first;
+  EXPECT_TRUE(samples.isEmpty()) << samples.join(QLatin1Char('\n')).toStdString();
+  // The entries the pass was read on.
+  const char* word = "SELECT b.xiangxi FROM ciInfo a JOIN ciInfo_Data b ON a.id = b.id WHERE a.title = ?";
+  const char* idiom = "SELECT b.jieshi FROM chengyuInfo a JOIN chengyuInfo_Data b ON a.id = b.id WHERE a.title = ?";
+  struct TCase {
+    const char* Sql;
+    const char* Title;
+    QStringList Has;
+    QStringList HasNot;
+  };
+  const TCase cases[] = {
+      {idiom, "长治久安", {"治：太平；安：安定。"}, {}},
+      {idiom, "忧心忡忡", {"忡忡：忧虑不安的样子。"}, {}},
+      {word, "可以", {"<h3>可以¹ kě yǐ</h3>", "<h3>可以² kě yǐ</h3>"}, {"可以2", "[kěyǐ]", "可以1"}},
+      {word, "沿海", {"顺着海边。"}, {"?"}},
+      {word, "基地", {"<ol><li>[jī dì] base (of operations"}, {}},
+      {word, "自己", {"知己亲近；关系密切"}, {"亲近;"}},
+      {idiom, "息息相关", {"。呼吸也相互关联"}, {"◆"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const auto rows = FDb->Rows(c.Sql, {QString::fromUtf8(c.Title)});
+    ASSERT_EQ(rows.size(), 1u);
+    for (const QString& h : c.Has) EXPECT_TRUE(rows[0][0].contains(h)) << h.toStdString() << " in " << rows[0][0].toStdString();
+    for (const QString& h : c.HasNot) EXPECT_FALSE(rows[0][0].contains(h)) << h.toStdString();
+  }
+  // Words whose every sense only repeated the headword are explained by CC-CEDICT or left out.
+  for (const char* t : {"这样", "照顾", "美好"}) {
+    for (const TRow& r : FDb->Rows(word, {QString::fromUtf8(t)})) {
+      EXPECT_FALSE(r[0].contains(QStringLiteral("<p>") + QString::fromUtf8(t) + QStringLiteral("。</p>"))) << t;
+    }
+  }
+}
+
 TEST_F(DictionaryData, NoEntryRefersOnlyToItself) {
   const QStringList leads = {QStringLiteral("见"), QStringLiteral("参见"), QStringLiteral("同"),
                              QStringLiteral("即"), QStringLiteral("亦作"), QStringLiteral("也作")};

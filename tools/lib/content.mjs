@@ -1,6 +1,6 @@
 // Turns the loaded sources into the rows of the dictionary tables.
 import { checkedRadical } from './radicals.mjs';
-import { repairSenses, restoreOpeningQuotes, Tally } from './repair.mjs';
+import { repairSenses, restoreOpeningQuotes, splitHomographs, Tally } from './repair.mjs';
 import { SHENGCI_LINK_SLOT, escapeHtml, scriptLink, vocabularyLink } from './html.mjs';
 import {
   isKey, isSyllable, numberedToMarked, numberedTextToMarked, tonelessKey,
@@ -241,7 +241,7 @@ function cleanGloss(gloss) {
 // CC-CEDICT's entries by simplified headword. Entries that differ only in their traditional
 // form (這裡, 這裏) are merged, and a gloss that only points at the headword itself
 // ("variant of 这里（zhè lǐ）") is left out when there are others.
-function cedictIndex(cedict) {
+export function cedictIndex(cedict) {
   const bySimplified = new Map();
   for (const { simplified, numbered, glosses, classifiers } of cedict) {
     let list = bySimplified.get(simplified);
@@ -264,8 +264,15 @@ function cedictIndex(cedict) {
       const real = entry.glosses.filter((g) => !self.test(g));
       if (real.length) entry.glosses = real;
     }
+    // Common words before proper names, brands and titles, which CC-CEDICT writes with a
+    // capital (基地 "base" before "al-Qaeda", 统一 "to unify" before "7-Eleven").
+    list.sort((a, b) => Number(isProperName(a)) - Number(isProperName(b)));
   }
   return bySimplified;
+}
+
+function isProperName(entry) {
+  return /^[A-Z]/.test(entry.numbered);
 }
 
 // "yī diǎn r" -> "yī diǎnr": CC-CEDICT's 儿化 r joined to its syllable.
@@ -282,7 +289,7 @@ function mendTitle(title, isKnown) {
 }
 
 export function buildWordsAndIdioms(chars, explanations, pkg,
-  { jiebaWords = [], jieba = null, tally = new Tally() } = {}) {
+  { jiebaWords = [], jieba = null, opencc = null, tally = new Tally() } = {}) {
   const { cnchar, pinyin, complete, cedict } = pkg;
   const charMap = new Map(chars.map((c) => [c.char, c]));
   const pinyinOf = makePinyinOf(pinyin, charMap);
@@ -316,8 +323,31 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
       tagOf: (w) => jieba.tags.get(w),
     };
   }
-  const repair = (title, text) =>
-    repairSenses(text, title, { isKnown: (w) => known.has(w), lexicon, tally });
+  const repairOne = (title, text, idiom) =>
+    repairSenses(text, title, { isKnown: (w) => known.has(w), lexicon, tally, idiom });
+  // The senses, and the homographs with theirs where the source merged several into one text.
+  const groupsOf = new Map();
+  const repair = (title, text, idiom = false) => {
+    const groups = splitHomographs(text, title)
+      .map((g) => ({ ...g, senses: repairOne(title, g.text, idiom) }))
+      .filter((g) => g.senses.length);
+    if (groups.some((g) => g.number)) {
+      groupsOf.set(title, groups);
+      tally.add('homograph split off with its reading', groups.filter((g) => g.reading).length);
+    }
+    return groups.flatMap((g) => g.senses);
+  };
+  const withHomographs = (entry) => {
+    const groups = groupsOf.get(entry.title);
+    if (groups) {
+      entry.homographs = groups.map((g) => ({
+        number: g.number,
+        pinyin: g.reading ? homographReading(g.reading, entry.syllables) : entry.pinyin,
+        senses: g.senses,
+      }));
+    }
+    return entry;
+  };
 
   const words = [];
   const wordTitles = new Set();
@@ -341,7 +371,7 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
     // Everyday words: CC-CEDICT's gloss stands above the senses, which often open on a
     // classical one (校长 "古代士卒一队之长").
     const gloss = entries && everyday.has(title) ? entries : null;
-    words.push(makeEntry(title, { senses: s, gloss }));
+    words.push(withHomographs(makeEntry(title, { senses: s, gloss })));
   }
 
   // Frequent modern words that cnchar-data lacks: English glosses from CC-CEDICT.
@@ -368,9 +398,9 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
 
   const idioms = [];
   for (const title of idiomTitles) {
-    const s = explanations.has(title) ? repair(title, explanations.get(title)) : [];
+    const s = explanations.has(title) ? repair(title, explanations.get(title), true) : [];
     if (s.length) {
-      idioms.push(makeEntry(title, { senses: s }));
+      idioms.push(withHomographs(makeEntry(title, { senses: s })));
       continue;
     }
     const entries = cedictWords.get(title);
@@ -381,6 +411,52 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
       tally.add('idiom without senses left out');
     }
   }
+  // Pointers to entries that do not exist: through a variant form, else gone; an entry left
+  // with nothing shows its CC-CEDICT glosses or is left out.
+  const variantsOf = variantTable(opencc);
+  const cedictPointer = (title) => {
+    for (const e of cedictWords.get(title) || []) {
+      for (const g of e.glosses) {
+        const m = /^(?:(?:old |archaic |erroneous )?variant of|see(?: also)?) ([^\s（]+)（/.exec(g);
+        if (m) return m[1];
+      }
+    }
+    return null;
+  };
+  const titles = new Set(wordTitles);
+  for (const e of idioms) titles.add(e.title);
+  const leftOut = new Set();
+  let pending = [...words, ...idioms].filter((e) => e.senses && e.senses.some((x) => POINTER_START.test(x)));
+  for (let round = 0; round < 3 && pending.length; round++) {
+    let emptied = 0;
+    for (const e of pending) {
+      const before = e.senses.length;
+      mapSenses(e, (sense) => resolvePointers(sense, e.title, { titles, variantsOf, cedictPointer, tally }));
+      if (e.senses.length || !before) continue;
+      emptied++;
+      const entries = cedictWords.get(e.title);
+      const kind = idiomSet.has(e.title) ? 'idiom' : 'word';
+      if (entries) {
+        tally.add(`${kind} left with only pointers to nothing: CC-CEDICT glosses instead`);
+        delete e.gloss;
+        delete e.homographs;
+        e.cedict = entries;
+      } else {
+        tally.add(`${kind} left with only pointers to nothing: left out`);
+        leftOut.add(e);
+        titles.delete(e.title);
+      }
+    }
+    if (!emptied) break;
+    pending = pending.filter((e) => !leftOut.has(e) && e.senses && e.senses.length);
+  }
+  if (leftOut.size) {
+    for (const list of [words, idioms]) {
+      let n = 0;
+      for (const e of list) if (!leftOut.has(e)) list[n++] = e;
+      list.length = n;
+    }
+  }
   relateIdioms(idioms, new Set(idioms.map((e) => e.title)));
 
   words.sort(commonFirst);
@@ -388,6 +464,23 @@ export function buildWordsAndIdioms(chars, explanations, pkg,
   words.forEach((w, i) => { w.id = i + 1; });
   idioms.forEach((w, i) => { w.id = i + 1; });
   return { words, idioms, fromCedict };
+}
+
+// The reading the source gives a homograph ("kěyǐ", "bāng·zi", "kāi∥fāng"), spaced like the
+// entry's own syllables where its letters are the same ("kě yǐ", "bāng zi"); else as written,
+// without the marks of the neutral tone and of a separable word.
+export function homographReading(reading, syllables) {
+  const plain = reading.replace(/[·∥\s]/gu, '');
+  const keys = syllables.map((x) => (isSyllable(x) ? tonelessKey(x) : ''));
+  if (keys.some((k) => !k) || tonelessKey(plain) !== keys.join('')) return plain;
+  const chars = [...plain.normalize('NFC')];
+  const out = [];
+  let at = 0;
+  for (const k of keys) {
+    out.push(chars.slice(at, at + k.length).join(''));
+    at += k.length;
+  }
+  return out.join(' ');
 }
 
 // Syllables of a title with CC-CEDICT's reading put in where it disagrees with pinyin-pro's on
@@ -435,6 +528,69 @@ function sameSyllable(cedict, ours, char) {
   if (tonelessKey(cedict) !== tonelessKey(ours)) return false;
   const toned = (s) => /[\u0300\u0301\u0304\u030c]/.test(s.normalize('NFD'));
   return !(toned(cedict) && toned(ours));
+}
+
+// Each character's variant forms by OpenCC's tables: the characters that share a traditional
+// or a simplified form (馀 and 余 both simplify 餘).
+export function variantTable(opencc) {
+  const groups = new Map();
+  const join = (list) => {
+    for (const c of list) {
+      let g = groups.get(c);
+      if (!g) groups.set(c, (g = new Set()));
+      for (const d of list) if (d !== c && [...d].length === 1) g.add(d);
+    }
+  };
+  for (const table of opencc ? [opencc.toSimplified, opencc.toTraditional] : []) {
+    for (const [from, to] of table) join([from, ...to]);
+  }
+  return (c) => [...(groups.get(c) || [])];
+}
+
+// A sense that only points at other entries ("见“茶馀酒后”。", "亦作“A”、“B”"): a name that is no
+// entry is replaced by the entry that a variant form of it is (茶馀酒后 -> 茶余酒后) or that
+// CC-CEDICT calls it a variant of (撤消 -> 撤销), else left out; with no name left the sense
+// goes (''). Other senses are returned as they are. `titles`: the entries that exist.
+const POINTER_START = /^(参见|详见|见|同|即|亦作|也作|又作|或作)“/u;
+const POINTER_ONLY = /^(参见|详见|见|同|即|亦作|也作|又作|或作)(“[^“”]+”(?:[、，或]“[^“”]+”)*)[。.]?$/u;
+export function resolvePointers(sense, title, { titles, variantsOf = () => [], cedictPointer = () => null,
+  tally = { add() {} } }) {
+  const m = POINTER_ONLY.exec(sense);
+  if (!m) return sense;
+  const names = [...m[2].matchAll(/“([^“”]+)”/gu)].map((x) => x[1]);
+  const kept = [];
+  for (const name of names) {
+    const found = titles.has(name) ? name : variantEntry(name, titles, variantsOf) || cedictPointer(name);
+    if (!found || !titles.has(found) || found === title) {
+      tally.add('pointer to nothing dropped');
+      continue;
+    }
+    if (found !== name) tally.add('pointer resolved through a variant form');
+    if (!kept.includes(found)) kept.push(found);
+  }
+  if (!kept.length) return '';
+  return `${m[1]}${kept.map((k) => `“${k}”`).join('、')}。`;
+}
+
+function variantEntry(name, titles, variantsOf) {
+  let forms = [''];
+  for (const c of name) {
+    forms = forms.flatMap((f) => [c, ...variantsOf(c)].map((v) => f + v));
+    if (forms.length > 256) return null;
+  }
+  return forms.find((f) => f !== name && titles.has(f)) || null;
+}
+
+// Applies `fn` to every sense of an entry (its homographs' too); senses it empties go.
+function mapSenses(e, fn) {
+  if (e.homographs) {
+    for (const g of e.homographs) g.senses = g.senses.map(fn).filter(Boolean);
+    e.homographs = e.homographs.filter((g) => g.senses.length);
+    e.senses = e.homographs.flatMap((g) => g.senses);
+    if (!e.homographs.length) delete e.homographs;
+  } else {
+    e.senses = e.senses.map(fn).filter(Boolean);
+  }
 }
 
 // Related idioms: those an explanation names in quotes ("亦作“…”", "见“…”"), both ways.
@@ -487,6 +643,16 @@ function sensesHtml(list, title, refs) {
   return `<ol>${list.map((s) => `<li>${item(s)}</li>`).join('')}</ol>`;
 }
 
+const SUPERSCRIPT = ['', '¹', '²', '³', '⁴', '⁵', '⁶', '⁷', '⁸', '⁹'];
+
+// The senses of an entry, under a small heading per homograph where it has several
+// ("可以¹ kě yǐ", "可以² kě yǐ").
+function entrySensesHtml(e, refs) {
+  if (!e.homographs) return sensesHtml(e.senses, e.title, refs);
+  return e.homographs.map((g) => `<h3>${escapeHtml(e.title)}${SUPERSCRIPT[g.number] || ''} ` +
+    `${escapeHtml(g.pinyin)}</h3>${sensesHtml(g.senses, e.title, refs)}`).join('');
+}
+
 function headingHtml(e) {
   return `<h2><b>${escapeHtml(e.title)}</b> ${escapeHtml(e.pinyin)}</h2>`;
 }
@@ -527,17 +693,17 @@ export function wordHtml(w, refs) {
     return {
       jiben: `<p>${escapeHtml(w.pinyin)}</p>${line}${sense}${CEDICT_NOTE}`,
       xiangxi: `<div class="box_content">${add}${headingHtml(w)}${line}` +
-        `${sensesHtml(w.senses, w.title, refs)}${CEDICT_NOTE}</div>`,
+        `${entrySensesHtml(w, refs)}${CEDICT_NOTE}</div>`,
     };
   }
   return {
     jiben: `<p>${escapeHtml(w.pinyin)}</p>${sense}`,
-    xiangxi: `<div class="box_content">${add}${headingHtml(w)}${sensesHtml(w.senses, w.title, refs)}</div>`,
+    xiangxi: `<div class="box_content">${add}${headingHtml(w)}${entrySensesHtml(w, refs)}</div>`,
   };
 }
 
 export function idiomHtml(e, refs) {
-  let body = e.senses.length ? sensesHtml(e.senses, e.title, refs) : '';
+  let body = e.senses.length ? entrySensesHtml(e, refs) : '';
   if (!e.senses.length && e.cedict) body = `<ol>${cedictItems(e, e.cedict)}</ol>${CEDICT_NOTE}`;
   return `<div class="box_content">${SHENGCI_LINK_SLOT}${headingHtml(e)}${body}</div>`;
 }

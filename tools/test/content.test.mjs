@@ -1,8 +1,11 @@
 // Table tests of the reading, form, radical and reference rules of the data build.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { findBadPatterns } from '../lib/check.mjs';
-import { correctReading, linkReferences, orderReadings, variantForms } from '../lib/content.mjs';
+import { findBadPatterns, findBadSenses } from '../lib/check.mjs';
+import {
+  cedictIndex, correctReading, homographReading, linkReferences, orderReadings, resolvePointers, variantForms, variantTable,
+  wordHtml,
+} from '../lib/content.mjs';
 import { checkedRadical } from '../lib/radicals.mjs';
 import { Tally } from '../lib/repair.mjs';
 import { cedictEntry } from '../lib/sources.mjs';
@@ -118,4 +121,110 @@ test('cedictEntry takes the measure words out of the glosses', () => {
     assert.equal(e.numbered, raw.pinyin);
     assert.equal(e.simplified, raw.simplified);
   }
+});
+
+test('homographReading spaces a homograph\'s reading like the entry\'s syllables', () => {
+  const cases = [
+    ['kěyǐ', ['kě', 'yǐ'], 'kě yǐ'],
+    ['jiéguǒ', ['jié', 'guǒ'], 'jié guǒ'],
+    ['bāng·zi', ['bāng', 'zi'], 'bāng zi'],
+    ['kāi∥fāng', ['kāi', 'fāng'], 'kāi fāng'],
+    ['léiléi', ['lěi', 'lěi'], 'léi léi'],
+    // Other letters: as written, without the marks.
+    ['kǎnr', ['kǎn', 'ér'], 'kǎnr'],
+  ];
+  for (const [reading, syllables, want] of cases) assert.equal(homographReading(reading, syllables), want, reading);
+});
+
+test('wordHtml shows each homograph under its own heading and reading', () => {
+  const w = {
+    title: '可以', pinyin: 'kě yǐ', senses: ['表示可能或能够。', '表示许可。', '好；不坏。'],
+    homographs: [
+      { number: 1, pinyin: 'kě yǐ', senses: ['表示可能或能够。', '表示许可。'] },
+      { number: 2, pinyin: 'kě yǐ', senses: ['好；不坏。'] },
+    ],
+  };
+  const html = wordHtml(w, null).xiangxi;
+  assert.match(html, /<h3>可以¹ kě yǐ<\/h3><ol><li>表示可能或能够。<\/li><li>表示许可。<\/li><\/ol><h3>可以² kě yǐ<\/h3><p>好；不坏。<\/p>/);
+  assert.doesNotMatch(html, /可以2|\[kěyǐ\]/);
+  // Without homographs the senses stand alone.
+  assert.doesNotMatch(wordHtml({ ...w, homographs: undefined }, null).xiangxi, /<h3>/);
+});
+
+test('resolvePointers resolves pointers through variant forms and drops those to nothing', () => {
+  const opencc = {
+    toSimplified: new Map([['餘', ['余', '馀']], ['銷', ['销']]]),
+    toTraditional: new Map([['余', ['余', '餘']], ['销', ['銷']]]),
+  };
+  const variantsOf = variantTable(opencc);
+  assert.deepEqual(variantsOf('馀').sort(), ['余', '餘'].sort());
+  const titles = new Set(['茶余酒后', '撤销', '千钧一发', '忙碌', '喜欢']);
+  const cedictPointer = (name) => ({ 撤消: '撤销' })[name] || null;
+  const cases = [
+    // title, sense, afterwards
+    ['茶余饭后', '见“茶馀酒后”。', '见“茶余酒后”。'],
+    ['撤除', '同“撤消”。', '同“撤销”。'],
+    ['一发千钧', '见“千钧一发”。', '见“千钧一发”。'],
+    ['忙忙碌碌', '见“忙碌碌”。', ''],
+    ['丑恶', '亦作“丑惡”、“千钧一发”。', '亦作“千钧一发”。'],
+    // A variant that is the entry itself points nowhere.
+    ['喜欢', '见“喜歡”。', ''],
+    // Senses that say more than a pointer stay as they are.
+    ['沿海', '见“沿海地带”一词。', '见“沿海地带”一词。'],
+    ['沿海', '顺着海边。', '顺着海边。'],
+  ];
+  const tally = new Tally();
+  const opts = { titles, variantsOf: (c) => (c === '歡' ? ['欢'] : variantsOf(c)), cedictPointer, tally };
+  for (const [title, sense, want] of cases) assert.equal(resolvePointers(sense, title, opts), want, `${title} ${sense}`);
+  assert.equal(tally.get('pointer resolved through a variant form'), 2);
+  assert.equal(tally.get('pointer to nothing dropped'), 3);
+});
+
+test('cedictIndex puts common words before proper names, brands and titles', () => {
+  const raw = [
+    { traditional: '基地', simplified: '基地', pinyin: 'Ji1 di4', english: ['al-Qaeda'] },
+    { traditional: '基地', simplified: '基地', pinyin: 'ji1 di4', english: ['base (of operations, industrial, military, research etc)'] },
+    { traditional: '統一', simplified: '统一', pinyin: 'Tong3 yi1', english: ['7-Eleven (convenience store chain)'] },
+    { traditional: '統一', simplified: '统一', pinyin: 'tong3 yi1', english: ['to unify; to integrate', 'unified; integrated'] },
+    { traditional: '大學', simplified: '大学', pinyin: 'da4 xue2', english: ['university', 'college', 'CL:所[suo3]'] },
+    { traditional: '大學', simplified: '大学', pinyin: 'Da4 xue2', english: ['the Great Learning'] },
+  ].map(cedictEntry);
+  const index = cedictIndex(raw);
+  assert.equal(index.get('基地')[0].glosses[0], 'base (of operations, industrial, military, research etc)');
+  assert.equal(index.get('统一')[0].glosses[0], 'to unify; to integrate');
+  assert.equal(index.get('大学')[0].glosses[0], 'university');
+  assert.equal(index.get('基地').length, 2);
+  // The line above the senses of an everyday word is the common word's.
+  const html = wordHtml({ title: '基地', pinyin: 'jī dì', senses: ['根据地。'], gloss: index.get('基地') }, null).xiangxi;
+  assert.match(html, /<b>英文<\/b>：base \(of operations/);
+  assert.doesNotMatch(html, /al-Qaeda/);
+});
+
+test('findBadSenses finds each fault kind of the second pass in word and idiom senses', () => {
+  const page = (title, ...senses) => [title, `<div class="box_content"><p><a class="bwladd"></a></p>` +
+    `<h2><b>${title}</b> x</h2><ol>${senses.map((x) => `<li>${x}</li>`).join('')}</ol></div>`];
+  const bad = [
+    ['lost character (? ■ □)', page('沿海', '亦作“?海”。', '顺着海边。')],
+    ['lost character (? ■ □)', page('丑恶', '亦作“丑■”。')],
+    ['squeezed 。+character between Chinese characters', page('息息相关', '息呼吸时进出的气◆吸也相互关联。')],
+    ['conversion debris', page('魔芋', '又称聒颉薄５プ右吨参铮天南星科。')],
+    ['unbalanced brackets or quotes', page('就是', '其他‘就’和‘是’合用的情况，参看‘就摹。')],
+    ['merged homograph', page('结果', '优良的成绩。 结果2 [jiéguǒ]将人杀死。')],
+    ['half-width punctuation in Chinese text', page('自己', '知己亲近;关系密切。')],
+    ['pointer to nothing', page('忙忙碌碌', '见“忙碌碌”。')],
+    ['self-only definition', page('美好', '好。')],
+  ];
+  for (const [name, entry] of bad) {
+    const found = findBadSenses([entry]);
+    assert.ok(found.has(name), `${name}: ${[...found.keys()]}`);
+  }
+  const clean = [
+    page('一发千钧', '见“<a title="千钧一发" href="javascript:void(0);" onclick="window.external.DoViewChengyuJieshi(\'千钧一发\')">千钧一发</a>”。'),
+    page('文成公主', '文成公主(?-680)。唐朝公主。', '参看〖经度〗、〖经线〗。'),
+    page('长治久安', '治：太平；安：安定。形容国家长期安定、巩固。'),
+    page('区间', '满足a≤x≤b的实数x的集合。'),
+    // English glosses keep their apostrophes and brackets.
+    page('也好', "that's fine; may as well; (reduplicated) regardless of"),
+  ];
+  assert.equal(findBadSenses(clean).size, 0, [...findBadSenses(clean).entries()].map((e) => e[1].sample).join());
 });
