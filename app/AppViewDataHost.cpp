@@ -4,10 +4,13 @@
 #include <QStackedWidget>
 
 #include "Errors.h"
+#include "UChengyuFrame.h"
+#include "UCiFrame.h"
 #include "UFrmMain.h"
 #include "UFrmMini.h"
 #include "UFrmShengciBu.h"
 #include "ViewDataHost.h"
+#include "UZiFrame.h"
 #include "WebBrowser.h"
 
 namespace {
