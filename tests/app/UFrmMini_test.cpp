@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResource>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -26,6 +31,7 @@
 #include "UFrmMain.h"
 #include "UFrmMini.h"
 #include "UFrmShengciBu.h"
+#include "UFrmUpdate.h"
 #include "UIni.h"
 #include "UMervoliteData.h"
 #include "UZiFrame.h"
@@ -217,6 +223,9 @@ TEST_F(MiniWindow, ExpandedRefusesWidthChangesOnly) {
       {{454, 250}, {454, 250}},
       {{600, 250}, {454, 250}},
       {{300, 250}, {454, 250}},
+      {{454, 150}, {454, 150}},  // any height, also one a folded window could not have
+      {{454, 104}, {454, 104}},
+      {{454, 60}, {454, 60}},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(FrmMini->FormCanResize(c.Proposal), c.Proposal == c.Expected);
@@ -226,6 +235,19 @@ TEST_F(MiniWindow, ExpandedRefusesWidthChangesOnly) {
   }
   // A window only as tall as its height can grow cannot be maximised.
   EXPECT_FALSE(FrmMini->Skin()->Caption()->MaximizeButton()->isEnabled());
+}
+
+// The update window opens over the main window, also while that is hidden behind the mini
+// window in use (not over the middle of the screen).
+TEST_F(MiniWindow, TheUpdateWindowOpensCentredOverTheHiddenMainWindow) {
+  ASSERT_NE(FrmUpdate, nullptr);
+  FrmMain->move(260, 170);
+  const QRect screen = FrmMini->screen()->availableGeometry();
+  ASSERT_NE(FrmMain->frameGeometry().center(), screen.center());
+  FrmUpdate->show();
+  EXPECT_EQ(FrmUpdate->frameGeometry().center(), FrmMain->frameGeometry().center());
+  FrmUpdate->hide();
+  EXPECT_FALSE(FrmMain->isVisible());
 }
 
 TEST_F(MiniWindow, BrowserOverhangsItsPanelByTwoPixels) {
