@@ -321,6 +321,7 @@ bool TWebBrowser::FindPage(const QUrl& AUrl, QByteArray& APage) {
 
 void TWebBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& AInfo) {
   const bool ended = AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+  const bool failed = ended && AInfo.status() != QWebEngineLoadingInfo::LoadSucceededStatus;
   if (lcLookup().isDebugEnabled() && FLoadClock.isValid())
     qCDebug(lcLookup).noquote() << objectName() << (ended ? "loaded" : "started") << AInfo.url().toString().left(80)
                                 << FLoadClock.nsecsElapsed() / 1e6 << "ms";
@@ -330,9 +331,11 @@ void TWebBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& AInfo) {
     FSettled = FPageTicket;
     FPageTicket = 0;
     FReadyState = kReadyStateComplete;
+    FLoadFailed = failed;
     Q_EMIT loadSettled();
     return;
   }
   FReadyState = ended ? kReadyStateComplete : kReadyStateLoading;
+  FLoadFailed = failed;
   if (ended) Q_EMIT loadSettled();
 }

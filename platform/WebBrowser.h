@@ -88,6 +88,8 @@ class TWebBrowser : public QWebEngineView {
 
   // 0 before the first navigation, 1 while loading, 4 when the last load is complete.
   int ReadyState() const { return FReadyState; }
+  // True when the last load ended without its page (the engine shows its error page instead).
+  bool LoadFailed() const { return FLoadFailed; }
   // The loaded flag of the main window's tab buttons: 0 at start.
   int Tag() const { return FTag; }
   void SetTag(int AValue) { FTag = AValue; }
@@ -118,6 +120,7 @@ class TWebBrowser : public QWebEngineView {
   quint64 FPageTicket = 0;  // ticket of the composed page being loaded, 0 when none
   QElapsedTimer FLoadClock;  // since the last Navigate/ShowPage, for the lookup timing log
   int FReadyState = kReadyStateUninitialized;
+  bool FLoadFailed = false;
   int FTag = 0;
   QByteArray FPage;
   QUrl FPageUrl;
