@@ -449,6 +449,8 @@ TWebBrowser* TFrmMain::ServerPageBrowser(TWebBrowser*& ABrowser, QWidget* ASheet
   if (!ABrowser) {
     ABrowser = new TWebBrowser(ASheet);
     ABrowser->setObjectName(QString::fromLatin1(AName));
+    // These go anywhere their links lead; only the content server's pages may speak.
+    if (auto* page = qobject_cast<TWebPage*>(ABrowser->page())) page->SetSoundFilter(&IsTrustedPageUrl);
     ASheet->layout()->addWidget(ABrowser);
   }
   return ABrowser;

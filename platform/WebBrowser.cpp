@@ -185,7 +185,9 @@ void TWebPage::OnNewWindowRequested(QWebEngineNewWindowRequest& ARequest) {
 
 bool TWebPage::acceptNavigationRequest(const QUrl& AUrl, NavigationType AType, bool AIsMainFrame) {
   if (AUrl.scheme() == TSpeech::Scheme()) {
-    PlaySpeech(AUrl);
+    // Each sound costs a run of espeak-ng: only the program's own documents may ask, not a
+    // frame of somewhere else inside one. Refusals go unlogged: a page could flood the log.
+    if (AIsMainFrame && FSoundFilter && FSoundFilter(url())) PlaySpeech(AUrl);
     return false;
   }
   if (!AIsMainFrame || !FNavigationFilter || FNavigationFilter(AUrl)) return true;

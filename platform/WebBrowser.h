@@ -15,7 +15,8 @@
 // window.open without a user gesture opens nothing. A page given a navigation filter shows
 // only the main-frame addresses the filter accepts: a link the user clicks to any other http
 // or https address opens in the desktop's browser, and every other navigation there
-// (redirects included) is cancelled.
+// (redirects included) is cancelled. A ▶ address (mvsound) never loads: it plays, when the
+// main frame asks for it and the page's sound filter accepts the address the page shows.
 //
 // UI thread only. Widgets are owned through QObject parents; the view owns its page.
 
@@ -46,6 +47,9 @@ class TWebPage : public QWebEnginePage {
   // Main-frame addresses this page may show; an empty filter lets every address through.
   void SetNavigationFilter(TNavigationFilter AFilter) { FNavigationFilter = std::move(AFilter); }
   bool HasNavigationFilter() const { return static_cast<bool>(FNavigationFilter); }
+  // Main-frame addresses whose documents may play spoken pinyin (mvsound); with none set, no
+  // document may. Frames inside a page never may.
+  void SetSoundFilter(TNavigationFilter AFilter) { FSoundFilter = std::move(AFilter); }
 
  protected:
   bool acceptNavigationRequest(const QUrl& AUrl, NavigationType AType, bool AIsMainFrame) override;
@@ -56,6 +60,7 @@ class TWebPage : public QWebEnginePage {
   void PlaySpeech(const QUrl& AUrl);
 
   TNavigationFilter FNavigationFilter;
+  TNavigationFilter FSoundFilter;
 };
 
 class TWebBrowser : public QWebEngineView {
