@@ -205,7 +205,7 @@ void TInstanceServer::ReadRequest(QLocalSocket* ASocket) {
     found = ActivateWindow(QString::fromUtf8(line.mid(kActivate.size())));
   } else if (line.startsWith(kLookup) || line == kSelection) {
     lookup = LookupTextOf(line == kSelection ? PrimarySelectionText() : QString::fromUtf8(line.mid(kLookup.size())));
-    found = ActivateWindow(QString::fromUtf16(Mervolite::kAppTitle));
+    found = ActivateWindowInUse();
   }
   qCInfo(lcStartup) << "activation request" << QString::fromUtf8(line) << (found ? "found" : "none");
   ASocket->write(found ? kFound : kNone);
@@ -235,4 +235,17 @@ bool TInstanceServer::ActivateWindow(const QString& ACaption) {
   target->activateWindow();
   qCInfo(lcStartup) << "activated window" << target->objectName();
   return true;
+}
+
+bool TInstanceServer::ActivateWindowInUse() {
+  // Showing the main window would send the mini window away (it hides when the main window
+  // shows): a lookup made while the mini window is in use goes there.
+  QWidget* main = nullptr;
+  QWidget* mini = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == u"FrmMain" && w->windowTitle() == QString::fromUtf16(Mervolite::kAppTitle)) main = w;
+    if (w->objectName() == u"FrmMini") mini = w;
+  }
+  if (mini && mini->isVisible() && !(main && main->isVisible())) return ActivateWindow(mini->windowTitle());
+  return ActivateWindow(QString::fromUtf16(Mervolite::kAppTitle));
 }

@@ -6,7 +6,8 @@
 // Protocol: the client sends one UTF-8 line and the server answers "found\n" or "none\n" and
 // closes the connection. The lines:
 //   "activate <caption>\n"  bring the window with that caption to the front;
-//   "lookup <text>\n"       bring the window in use to the front and look the text up there;
+//   "lookup <text>\n"       bring the window in use (the main or the mini window) to the front
+//                           and look the text up there;
 //   "selection\n"           the same with what the instance's primary selection holds.
 
 #include <QLoggingCategory>
@@ -74,6 +75,10 @@ class TInstanceServer : public QObject {
   // FrmMini) captioned `ACaption`, preferring a visible one; no other window, whatever its
   // caption. Returns false when there is none.
   static bool ActivateWindow(const QString& ACaption);
+  // Brings the window in use to the front, where a lookup shows: the mini window (FrmMini)
+  // while it is shown and the main window is not, else the main window captioned "墨言通"
+  // (as ActivateWindow). Returns false when there is neither.
+  static bool ActivateWindowInUse();
 
   // Runs a lookup of an instance request, from the event loop after the answer went out,
   // with the text cleaned by LookupTextOf (never empty). None set: lookups only activate.

@@ -449,6 +449,8 @@ TWebBrowser* TFrmMain::ServerPageBrowser(TWebBrowser*& ABrowser, QWidget* ASheet
   if (!ABrowser) {
     ABrowser = new TWebBrowser(ASheet);
     ABrowser->setObjectName(QString::fromLatin1(AName));
+    // These go anywhere their links lead; only the content server's pages may speak.
+    if (auto* page = qobject_cast<TWebPage*>(ABrowser->page())) page->SetSoundFilter(&IsTrustedPageUrl);
     ASheet->layout()->addWidget(ABrowser);
   }
   return ABrowser;
@@ -583,9 +585,11 @@ void TFrmMain::FormShow() {
 }
 
 void TFrmMain::WarmUpBrowsers() {
-  // A browser that has been given a page already (a search, a tab click) keeps it.
-  if (wbCi->url().isEmpty()) NavigateFirstTime(wbCi, ContentUrl(TContentPage::Whc));
-  if (wbChengyu->url().isEmpty()) NavigateFirstTime(wbChengyu, ContentUrl(TContentPage::Whcy));
+  // A browser that has been given a page already (a search, a tab click) keeps it. The loaded
+  // flag stays as it is: the tab's first click still shows its start page over whatever a
+  // search put there meanwhile.
+  if (wbCi->url().isEmpty()) wbCi->Navigate(ContentUrl(TContentPage::Whc));
+  if (wbChengyu->url().isEmpty()) wbChengyu->Navigate(ContentUrl(TContentPage::Whcy));
 }
 
 void TFrmMain::spdynmcsknfrm1ChangeSkinData() {
@@ -731,6 +735,8 @@ bool TFrmMain::edtsearchKeyDown(int AKey) {
 void TFrmMain::NavigateFirstTime(TWebBrowser* ABrowser, const QString& AUrl) {
   if (ABrowser->Tag() != 0) return;
   ABrowser->SetTag(1);
+  // Still showing that very page (warmed up while hidden): loading it again would only cost.
+  if (ABrowser->url() == QUrl(AUrl) && !ABrowser->LoadFailed()) return;
   ABrowser->Navigate(AUrl);
 }
 

@@ -158,7 +158,8 @@ class TFrmMain : public QWidget {
   // Starts the usage report with the use count and parent id; once the update server's answer
   // contains "OK" in any case, the start is counted and saved.
   void SendUsageReport(int AUseCount, int AParentID);
-  // Navigates `ABrowser` to `AUrl` once: the first call sets its loaded flag (Tag) to 1.
+  // Navigates `ABrowser` to `AUrl` once: the first call sets its loaded flag (Tag) to 1 and
+  // loads `AUrl`, unless the browser shows that very page already.
   static void NavigateFirstTime(TWebBrowser* ABrowser, const QString& AUrl);
   void ConfirmClearHistory(const std::function<void()>& AClear);
 

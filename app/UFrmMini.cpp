@@ -33,8 +33,6 @@ namespace {
 constexpr int kCaptionHeight = 32;
 // The search bar fills a folded window: frame border, caption bar and the bar itself.
 constexpr int kSearchBarHeight = TFrmMini::kFoldedHeight - kCaptionHeight - 2;
-// Below this an expanded window would show hardly any of its page.
-constexpr int kMinExpandedHeight = TFrmMini::kFoldedHeight + 80;
 
 QString AppTitle() { return QString::fromUtf16(Mervolite::kAppTitle); }
 
@@ -275,7 +273,9 @@ void TFrmMini::ApplySizeRules() {
   } else if (IsFolded()) {
     setFixedHeight(kFoldedHeight);
   } else {
-    setMinimumHeight(kMinExpandedHeight);
+    // Expanded, the height is the user's, as FormCanResize allows: 1 is the least a window can
+    // have (a limit of 0 would let the layout's own minimum apply instead).
+    setMinimumHeight(1);
     setMaximumHeight(QWIDGETSIZE_MAX);
   }
   FGrip->setVisible(!FRolledUp && !IsFolded());

@@ -54,8 +54,8 @@ class TFrmMini : public QWidget {
 
   // Folded when the fold button carries the element "btnDown".
   bool IsFolded() const;
-  // Whether the window may take the size `ANewSize`: folded, only the height 103; never
-  // another width. The window's size limits follow this rule.
+  // Whether the window may take the size `ANewSize`: folded, only the height 103; expanded,
+  // any height; never another width. The window's size limits follow this rule.
   bool FormCanResize(const QSize& ANewSize) const;
   // Rolled up to its caption bar by the caption's roll-up button.
   bool IsRolledUp() const { return FRolledUp; }

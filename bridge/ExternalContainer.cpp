@@ -154,8 +154,11 @@ QString TExternalContainer::BuildExternalScriptSource() {
 }
 
 void TExternalContainer::InstallExternal(QWebEnginePage& APage) {
-  // A browser that offers the bridge shows only the program's own pages.
-  if (auto* page = dynamic_cast<TWebPage*>(&APage)) page->SetNavigationFilter(&IsTrustedPageUrl);
+  // A browser that offers the bridge shows only the program's own pages, and only they speak.
+  if (auto* page = dynamic_cast<TWebPage*>(&APage)) {
+    page->SetNavigationFilter(&IsTrustedPageUrl);
+    page->SetSoundFilter(&IsTrustedPageUrl);
+  }
   APage.setWebChannel(FChannel.get());
   InsertHostSiteScript(APage.scripts(), ExternalScriptSource());
 }

@@ -1,12 +1,16 @@
 #include "Speech.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrlQuery>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -137,27 +141,49 @@ void TSpeech::Speak(const QString& ASyllables, TDone ADone) {
     return;
   }
   if (QFileInfo(file).size() > 0) {
+    // Played now: the file is the newest in the cache's order.
+    QFile used(file);
+    if (used.open(QIODevice::ReadOnly)) used.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
     ADone(file);
     return;
   }
-  QList<TDone>& waiting = FWaiting[ASyllables];
-  waiting << std::move(ADone);
-  if (waiting.size() > 1) return;  // already being made
+  if (ASyllables == FRunning || ASyllables == FNext) {
+    FWaiting[ASyllables] << std::move(ADone);
+    return;
+  }
+  if (FRunning.isEmpty()) {
+    FWaiting[ASyllables] << std::move(ADone);
+    StartRun(ASyllables);
+    return;
+  }
+  // The latest click is the one the user waits for.
+  if (!FNext.isEmpty())
+    for (const TDone& done : FWaiting.take(FNext)) done(QString());
+  FNext = ASyllables;
+  FWaiting[ASyllables] << std::move(ADone);
+}
 
+void TSpeech::StartRun(const QString& ASyllables) {
+  FRunning = ASyllables;
   QDir().mkpath(FCacheDir);
   // Written under a temporary name and renamed, so a cut-off run leaves no half file.
-  const QString part = file + QStringLiteral(".part");
+  const QString part = CacheFile(ASyllables) + QStringLiteral(".part");
   auto* process = new QProcess(this);
   ++FRuns;
-  const auto finish = [this, process, part, file, ASyllables](bool AOk) {
+  // finished and errorOccurred may both report one run; it ends once.
+  auto ended = std::make_shared<bool>(false);
+  const auto finish = [this, process, part, ASyllables, ended](bool AOk) {
+    if (*ended) return;
+    *ended = true;
     process->deleteLater();
+    const QString file = CacheFile(ASyllables);
     bool ok = AOk && QFileInfo(part).size() > 0;
     if (ok) {
       QFile::remove(file);
       ok = QFile::rename(part, file);
     }
     if (!ok) QFile::remove(part);
-    for (const TDone& done : FWaiting.take(ASyllables)) done(ok ? file : QString());
+    RunEnded(ASyllables, ok);
   };
   connect(process, &QProcess::finished, this, [finish](int ACode, QProcess::ExitStatus AStatus) {
     finish(AStatus == QProcess::NormalExit && ACode == 0);
@@ -166,7 +192,45 @@ void TSpeech::Speak(const QString& ASyllables, TDone ADone) {
   connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError AError) {
     if (AError == QProcess::FailedToStart) finish(false);
   });
+  // A hung run would hold up every later one.
+  auto* limit = new QTimer(process);
+  limit->setSingleShot(true);
+  connect(limit, &QTimer::timeout, process, [process] { process->kill(); });
+  limit->start(FRunTimeoutMs);
   // Somewhat slower than the voice's default, for learners.
   process->start(FProgram, {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin"), QStringLiteral("-s"),
                             QStringLiteral("130"), QStringLiteral("-w"), part, ASyllables});
+}
+
+void TSpeech::RunEnded(const QString& ASyllables, bool AOk) {
+  const QString file = CacheFile(ASyllables);
+  if (AOk) TrimCache(file);
+  const QList<TDone> callers = FWaiting.take(ASyllables);
+  FRunning.clear();
+  // The next run starts before the callers hear back, so a request they make queues behind it.
+  if (!FNext.isEmpty()) {
+    const QString next = std::exchange(FNext, QString());
+    StartRun(next);
+  }
+  for (const TDone& done : callers) done(AOk ? file : QString());
+}
+
+void TSpeech::TrimCache(const QString& AKeep) {
+  const QFileInfoList files =
+      QDir(FCacheDir).entryInfoList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
+  const QString keep = QFileInfo(AKeep).absoluteFilePath();
+  qint64 total = 0;
+  bool full = false;
+  // Newest first: from the first file that does not fit, every older one goes.
+  for (const QFileInfo& info : files) {
+    if (info.absoluteFilePath() == keep) {
+      total += info.size();
+      continue;
+    }
+    full = full || total + info.size() > FCacheLimit;
+    if (full)
+      QFile::remove(info.absoluteFilePath());
+    else
+      total += info.size();
+  }
 }

@@ -185,7 +185,9 @@ void TWebPage::OnNewWindowRequested(QWebEngineNewWindowRequest& ARequest) {
 
 bool TWebPage::acceptNavigationRequest(const QUrl& AUrl, NavigationType AType, bool AIsMainFrame) {
   if (AUrl.scheme() == TSpeech::Scheme()) {
-    PlaySpeech(AUrl);
+    // Each sound costs a run of espeak-ng: only the program's own documents may ask, not a
+    // frame of somewhere else inside one. Refusals go unlogged: a page could flood the log.
+    if (AIsMainFrame && FSoundFilter && FSoundFilter(url())) PlaySpeech(AUrl);
     return false;
   }
   if (!AIsMainFrame || !FNavigationFilter || FNavigationFilter(AUrl)) return true;
@@ -321,6 +323,7 @@ bool TWebBrowser::FindPage(const QUrl& AUrl, QByteArray& APage) {
 
 void TWebBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& AInfo) {
   const bool ended = AInfo.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+  const bool failed = ended && AInfo.status() != QWebEngineLoadingInfo::LoadSucceededStatus;
   if (lcLookup().isDebugEnabled() && FLoadClock.isValid())
     qCDebug(lcLookup).noquote() << objectName() << (ended ? "loaded" : "started") << AInfo.url().toString().left(80)
                                 << FLoadClock.nsecsElapsed() / 1e6 << "ms";
@@ -330,9 +333,11 @@ void TWebBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& AInfo) {
     FSettled = FPageTicket;
     FPageTicket = 0;
     FReadyState = kReadyStateComplete;
+    FLoadFailed = failed;
     Q_EMIT loadSettled();
     return;
   }
   FReadyState = ended ? kReadyStateComplete : kReadyStateLoading;
+  FLoadFailed = failed;
   if (ended) Q_EMIT loadSettled();
 }

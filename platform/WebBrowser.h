@@ -15,7 +15,8 @@
 // window.open without a user gesture opens nothing. A page given a navigation filter shows
 // only the main-frame addresses the filter accepts: a link the user clicks to any other http
 // or https address opens in the desktop's browser, and every other navigation there
-// (redirects included) is cancelled.
+// (redirects included) is cancelled. A ▶ address (mvsound) never loads: it plays, when the
+// main frame asks for it and the page's sound filter accepts the address the page shows.
 //
 // UI thread only. Widgets are owned through QObject parents; the view owns its page.
 
@@ -46,6 +47,9 @@ class TWebPage : public QWebEnginePage {
   // Main-frame addresses this page may show; an empty filter lets every address through.
   void SetNavigationFilter(TNavigationFilter AFilter) { FNavigationFilter = std::move(AFilter); }
   bool HasNavigationFilter() const { return static_cast<bool>(FNavigationFilter); }
+  // Main-frame addresses whose documents may play spoken pinyin (mvsound); with none set, no
+  // document may. Frames inside a page never may.
+  void SetSoundFilter(TNavigationFilter AFilter) { FSoundFilter = std::move(AFilter); }
 
  protected:
   bool acceptNavigationRequest(const QUrl& AUrl, NavigationType AType, bool AIsMainFrame) override;
@@ -56,6 +60,7 @@ class TWebPage : public QWebEnginePage {
   void PlaySpeech(const QUrl& AUrl);
 
   TNavigationFilter FNavigationFilter;
+  TNavigationFilter FSoundFilter;
 };
 
 class TWebBrowser : public QWebEngineView {
@@ -88,6 +93,8 @@ class TWebBrowser : public QWebEngineView {
 
   // 0 before the first navigation, 1 while loading, 4 when the last load is complete.
   int ReadyState() const { return FReadyState; }
+  // True when the last load ended without its page (the engine shows its error page instead).
+  bool LoadFailed() const { return FLoadFailed; }
   // The loaded flag of the main window's tab buttons: 0 at start.
   int Tag() const { return FTag; }
   void SetTag(int AValue) { FTag = AValue; }
@@ -118,6 +125,7 @@ class TWebBrowser : public QWebEngineView {
   quint64 FPageTicket = 0;  // ticket of the composed page being loaded, 0 when none
   QElapsedTimer FLoadClock;  // since the last Navigate/ShowPage, for the lookup timing log
   int FReadyState = kReadyStateUninitialized;
+  bool FLoadFailed = false;
   int FTag = 0;
   QByteArray FPage;
   QUrl FPageUrl;

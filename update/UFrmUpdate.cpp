@@ -173,9 +173,10 @@ void TFrmUpdate::closeEvent(QCloseEvent* AEvent) {
 }
 
 void TFrmUpdate::CenterOverMainWindow() {
+  // Hidden while the mini window is in use, the main window still has its place.
   QRect area;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != this && w->isVisible() && w->objectName() == QStringLiteral("FrmMain")) area = w->frameGeometry();
+    if (w != this && w->objectName() == QStringLiteral("FrmMain")) area = w->frameGeometry();
   if (area.isEmpty() && screen()) area = screen()->availableGeometry();
   if (area.isEmpty()) return;
   QRect frame = frameGeometry();

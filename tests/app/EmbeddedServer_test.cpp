@@ -271,3 +271,38 @@ TEST_F(EmbeddedServerTest, AWordSearchedBeforeTheWarmUpKeepsItsPage) {
   std::lock_guard<std::mutex> guard(FPages->Lock);
   EXPECT_EQ(FPages->Seen.count(QStringLiteral("embedded a=whc")), 0);
 }
+
+// The warm-up loads the start pages without taking the tabs' first click: after a search there,
+// the first click on 词典 or 成语 still shows the start page again.
+TEST_F(EmbeddedServerTest, AfterTheWarmUpTheFirstTabClickStillShowsTheStartPageOverASearch) {
+  StartServer();
+  ASSERT_TRUE(FServer);
+  OpenWindow();
+  struct TCase {
+    int Type;
+    const char* Text;
+    QPushButton* TFrmMain::*Button;
+    TWebBrowser* TFrmMain::*Browser;
+    const char* Start;
+  };
+  const TCase cases[] = {
+      {1, "银行", &TFrmMain::btnCi, &TFrmMain::wbCi, "whc"},
+      {2, "守株待兔", &TFrmMain::btnChengyu, &TFrmMain::wbChengyu, "whcy"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Start);
+    TWebBrowser* browser = FForm.get()->*c.Browser;
+    const QString start = QStringLiteral("embedded a=") + QString::fromLatin1(c.Start);
+    ASSERT_EQ(WaitForText(browser, start), start);  // warmed up
+    EXPECT_EQ(browser->Tag(), 0);
+    FForm->cbbSearchType->setCurrentIndex(c.Type);
+    FForm->edtsearch->setText(QString::fromUtf8(c.Text));
+    QTest::mouseClick(FForm->btnSearch, Qt::LeftButton);
+    const QString found = QStringLiteral("embedded a=%1 q=%2")
+                              .arg(c.Type == 1 ? QStringLiteral("ci") : QStringLiteral("chengyu"), QString::fromUtf8(c.Text));
+    ASSERT_EQ(WaitForText(browser, found), found);
+    QTest::mouseClick(FForm.get()->*c.Button, Qt::LeftButton);
+    EXPECT_EQ(browser->Tag(), 1);
+    EXPECT_EQ(WaitForText(browser, start), start);  // possibly from the engine's cache
+  }
+}

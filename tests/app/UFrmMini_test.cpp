@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResource>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -19,6 +24,7 @@
 #include "ContentUrl.h"
 #include "InstanceControl.h"
 #include "LinkLabel.h"
+#include "LookupWindow.h"
 #include "LoopbackServer.h"
 #include "SkinForm.h"
 #include "UCiFrame.h"
@@ -26,6 +32,7 @@
 #include "UFrmMain.h"
 #include "UFrmMini.h"
 #include "UFrmShengciBu.h"
+#include "UFrmUpdate.h"
 #include "UIni.h"
 #include "UMervoliteData.h"
 #include "UZiFrame.h"
@@ -217,6 +224,9 @@ TEST_F(MiniWindow, ExpandedRefusesWidthChangesOnly) {
       {{454, 250}, {454, 250}},
       {{600, 250}, {454, 250}},
       {{300, 250}, {454, 250}},
+      {{454, 150}, {454, 150}},  // any height, also one a folded window could not have
+      {{454, 104}, {454, 104}},
+      {{454, 60}, {454, 60}},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(FrmMini->FormCanResize(c.Proposal), c.Proposal == c.Expected);
@@ -226,6 +236,19 @@ TEST_F(MiniWindow, ExpandedRefusesWidthChangesOnly) {
   }
   // A window only as tall as its height can grow cannot be maximised.
   EXPECT_FALSE(FrmMini->Skin()->Caption()->MaximizeButton()->isEnabled());
+}
+
+// The update window opens over the main window, also while that is hidden behind the mini
+// window in use (not over the middle of the screen).
+TEST_F(MiniWindow, TheUpdateWindowOpensCentredOverTheHiddenMainWindow) {
+  ASSERT_NE(FrmUpdate, nullptr);
+  FrmMain->move(260, 170);
+  const QRect screen = FrmMini->screen()->availableGeometry();
+  ASSERT_NE(FrmMain->frameGeometry().center(), screen.center());
+  FrmUpdate->show();
+  EXPECT_EQ(FrmUpdate->frameGeometry().center(), FrmMain->frameGeometry().center());
+  FrmUpdate->hide();
+  EXPECT_FALSE(FrmMain->isVisible());
 }
 
 TEST_F(MiniWindow, BrowserOverhangsItsPanelByTwoPixels) {
@@ -382,6 +405,48 @@ TEST_F(MiniWindow, ASecondStartBringsBackTheMainWindowInItsPlace) {
   EXPECT_FALSE(FrmMini->isVisible());
   EXPECT_TRUE(WaitForUrl(*FrmMain->wbzi, ContentUrl(TContentPage::Welcome)));
   EXPECT_EQ(Server().Requests(), QStringList{QStringLiteral("a=welcome")});
+}
+
+// A second start of the program with --lookup while the mini window is in use: the running
+// instance (its socket, the handler the program installs) shows the lookup in the mini window,
+// brought back from the task bar and unfolded; the hidden main window stays hidden and unchanged.
+TEST_F(MiniWindow, ASecondStartsLookupShowsInTheMiniWindowInUse) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner));
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  TInstanceServer instance;
+  instance.SetLookupHandler(&LookupInWindowInUse);
+  ASSERT_TRUE(instance.Listen());
+  LoadServerPage();
+  Fold();
+  FrmMini->showMinimized();
+  const TMainState before = TMainState::Take();
+
+  // What `mervolite --lookup 好人` sends (served here by this process's event loop).
+  QLocalSocket socket;
+  QByteArray reply;
+  QObject::connect(&socket, &QLocalSocket::connected, &socket, [&] { socket.write("lookup 好人\n"); });
+  QObject::connect(&socket, &QLocalSocket::readyRead, &socket, [&] { reply += socket.readAll(); });
+  socket.connectToServer(InstanceServerName());
+  const QDeadlineTimer deadline(5000);
+  while (!reply.endsWith('\n') && !deadline.hasExpired()) QTest::qWait(20);
+  EXPECT_EQ(reply, "found\n");
+
+  EXPECT_TRUE(WaitForUrl(*FrmMini->wb1, ContentUrl(TContentPage::Ci, QStringLiteral("好人"))));
+  EXPECT_TRUE(FrmMini->isVisible());
+  EXPECT_FALSE(FrmMini->isMinimized());
+  EXPECT_FALSE(FrmMini->IsFolded());
+  EXPECT_EQ(FrmMini->cbbSearchType->currentIndex(), 1);
+  EXPECT_EQ(FrmMini->edtSearch->text(), QStringLiteral("好人"));
+  EXPECT_FALSE(FrmMain->isVisible());
+  EXPECT_TRUE(TMainState::Take() == before) << "the hidden main window's tabs and browsers are untouched";
+  EXPECT_TRUE(FBoxes.Boxes().empty());
+  if (savedRuntime.isNull())
+    qunsetenv("XDG_RUNTIME_DIR");
+  else
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
 TEST_F(MiniWindow, WithTheMainWindowHiddenTheBridgeServesTheMiniWindow) {

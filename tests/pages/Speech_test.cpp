@@ -1,19 +1,25 @@
 // Spoken pinyin: the syllable string handed to espeak-ng (and how its Mandarin voice reads it),
-// the cache in a real temporary folder with the real espeak-ng, and the ▶ buttons that pages
-// get only when the program can speak.
+// the cache in a real temporary folder with the real espeak-ng, the ▶ buttons that pages
+// get only when the program can speak, which documents may ask for a sound (real pages from
+// loopback servers), and the bounds on runs and cache (with a slow stand-in program).
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <memory>
 
+#include "ExternalContainer.h"
+#include "LoopbackServer.h"
 #include "PagesTestSupport.h"
 #include "Speech.h"
 #include "SystemCtrl.h"
 #include "UCiFrame.h"
+#include "UIni.h"
 #include "UZiFrame.h"
 
 namespace {
@@ -81,7 +87,10 @@ class SpeechTest : public TPagesTest {
         "onclick=\"window.external.DoViewZiPinyins(''hao'')\">hǎo</a>　<a title=\"hao\" href=\"javascript:void(0);\" "
         "onclick=\"window.external.DoViewZiPinyins(''hao'')\">hào</a></p>' WHERE id = 1"));
   }
-  ~SpeechTest() override { TSpeech::SetInstanceForTesting(nullptr); }
+  ~SpeechTest() override {
+    TSpeech::SetInstanceForTesting(nullptr);
+    IniOptions = TIniOptions();
+  }
 
   QTemporaryDir FCache;
   TSpeech FSpeech;
@@ -167,6 +176,135 @@ TEST_F(SpeechTest, PagesGetButtonsThatPlayFromTheProgramsOwnScheme) {
   TCiFrame ci(nullptr, &FList, &browser, FCon);
   ci.ViewXiangxi(QStringLiteral("好人"));
   ASSERT_TRUE(WaitFor([&] { return EvalJs(browser, QStringLiteral("document.querySelectorAll('.mv_say').length")).toInt() > 0; }));
+}
+
+// Each sound is a run of espeak-ng: the program's own page may ask for one from its main frame;
+// a frame of another origin inside it may not, nor a page of elsewhere in a browser that has
+// no sound filter (as the browsers of the server-only tabs have for foreign pages).
+TEST_F(SpeechTest, OnlyTheMainFrameOfTheProgramsOwnPagesMayAskForASound) {
+  ASSERT_TRUE(FSpeech.Available());
+  TSpeech::SetInstanceForTesting(&FSpeech);
+  TLoopbackServer foreign;
+  foreign.SetHandler([](const TLoopbackRequest& ARequest) {
+    TLoopbackResponse r;
+    // Readings the own page never asks for: nǚ from the frame, lǜ from the page.
+    r.Body = ARequest.Path == QLatin1String("/frame")
+                 ? "<html><body><script>parent.postMessage('tried', '*');"
+                   " location.href = 'mvsound://speech/?p=n%C7%9A';</script></body></html>"
+                 : "<html><body><script>document.title = 'tried';"
+                   " location.href = 'mvsound://speech/?p=l%C7%9C';</script></body></html>";
+    return r;
+  });
+  TLoopbackServer own;
+  own.SetHandler([&foreign](const TLoopbackRequest&) {
+    TLoopbackResponse r;
+    r.Body = ("<html><body><p>own page</p><script>window.__tried = false;"
+              " window.addEventListener('message', function (e) { if (e.data === 'tried') window.__tried = true; });"
+              "</script><iframe src=\"" + foreign.Base() + "/frame\"></iframe></body></html>").toUtf8();
+    return r;
+  });
+  IniOptions.SetServerContent(own.Base());
+  const QString foreignSound = FSpeech.CacheFile(QStringLiteral("nv3"));
+
+  TWebBrowser browser;
+  TExternalContainer site(&browser);
+  browser.Navigate(own.Base() + QStringLiteral("/index.php"));
+  ASSERT_TRUE(WaitFor([&] { return EvalJs(browser, QStringLiteral("window.__tried === true")).toBool(); }));
+  Pump(1500);
+  EXPECT_EQ(FSpeech.Runs(), 0);
+  EXPECT_FALSE(QFileInfo::exists(foreignSound));
+
+  // The page itself may.
+  EvalJs(browser, QStringLiteral("location.href = 'mvsound://speech/?p=h%C7%8Eo'; true"));
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo(FSpeech.CacheFile(QStringLiteral("hao3"))).size() > 0; }));
+  EXPECT_EQ(FSpeech.Runs(), 1);
+
+  // A browser without a sound filter: no page it shows may.
+  TWebBrowser open;
+  open.Navigate(foreign.Base() + QStringLiteral("/page"));
+  ASSERT_TRUE(WaitFor([&] { return open.title() == QStringLiteral("tried"); }));
+  Pump(1500);
+  EXPECT_EQ(FSpeech.Runs(), 1);
+  EXPECT_FALSE(QFileInfo::exists(FSpeech.CacheFile(QStringLiteral("lv4"))));
+}
+
+// A stand-in for espeak-ng, called as the service calls it (-v voice -s speed -w file text):
+// it logs when each run starts and ends, takes 300 ms and writes 1000 bytes; a text that
+// starts with "slow" hangs.
+class SpeechBoundsTest : public ::testing::Test {
+ protected:
+  SpeechBoundsTest() {
+    const QString script = FDir.path() + QStringLiteral("/espeak-stand-in");
+    WriteFile(script, QStringLiteral("#!/bin/sh\n"
+                                     "echo \"start $7\" >> '%1'\n"
+                                     "case \"$7\" in slow*) exec sleep 30;; esac\n"
+                                     "sleep 0.3\n"
+                                     "head -c 1000 /dev/zero > \"$6\"\n"
+                                     "echo \"end $7\" >> '%1'\n")
+                          .arg(LogFile())
+                          .toUtf8());
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FSpeech = std::make_unique<TSpeech>(FDir.path() + QStringLiteral("/cache"), script);
+  }
+  QString LogFile() const { return FDir.path() + QStringLiteral("/runs.log"); }
+  QStringList Log() const { return QString::fromUtf8(ReadAll(LogFile())).split(u'\n', Qt::SkipEmptyParts); }
+  // Asks for ASyllables; the answer (the file's name, or "-") lands in FAnswers.
+  void Speak(const QString& ASyllables) {
+    FSpeech->Speak(ASyllables, [this, ASyllables](const QString& AFile) {
+      FAnswers << ASyllables + u'=' + (AFile.isEmpty() ? QStringLiteral("-") : QFileInfo(AFile).fileName());
+    });
+  }
+  QStringList Cached() const {
+    QStringList names = QDir(FSpeech->CacheDir()).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    names.sort();
+    return names;
+  }
+
+  QTemporaryDir FDir;
+  std::unique_ptr<TSpeech> FSpeech;
+  QStringList FAnswers;
+};
+
+TEST_F(SpeechBoundsTest, OneRunAtATimeAndOnlyTheNewestRequestWaits) {
+  Speak(QStringLiteral("hao3"));
+  Speak(QStringLiteral("lv4"));   // waits
+  Speak(QStringLiteral("nv3"));   // takes its place: lv4 is dropped at once
+  Speak(QStringLiteral("hao3"));  // joins the run
+  EXPECT_EQ(FAnswers, QStringList{QStringLiteral("lv4=-")});
+  ASSERT_TRUE(WaitFor([&] { return FAnswers.size() == 4; }));
+  EXPECT_EQ(FAnswers, (QStringList{QStringLiteral("lv4=-"), QStringLiteral("hao3=hao3.wav"),
+                                   QStringLiteral("hao3=hao3.wav"), QStringLiteral("nv3=nv3.wav")}));
+  // Never two runs at once.
+  EXPECT_EQ(Log(), (QStringList{QStringLiteral("start hao3"), QStringLiteral("end hao3"), QStringLiteral("start nv3"),
+                                QStringLiteral("end nv3")}));
+  EXPECT_EQ(FSpeech->Runs(), 2);
+}
+
+TEST_F(SpeechBoundsTest, TheCacheKeepsItsLimitDroppingTheLeastRecentlyPlayed) {
+  FSpeech->SetCacheLimit(2500);  // two files of 1000 bytes
+  for (const char* syllables : {"hao3", "lv4"}) {
+    Speak(QString::fromLatin1(syllables));
+    ASSERT_TRUE(WaitFor([&] { return FAnswers.size() == 1; }));
+    FAnswers.clear();
+  }
+  Pump(50);
+  Speak(QStringLiteral("hao3"));  // from the cache: now the most recently played
+  EXPECT_EQ(FAnswers, QStringList{QStringLiteral("hao3=hao3.wav")});
+  FAnswers.clear();
+  Speak(QStringLiteral("nv3"));
+  ASSERT_TRUE(WaitFor([&] { return FAnswers.size() == 1; }));
+  EXPECT_EQ(Cached(), (QStringList{QStringLiteral("hao3.wav"), QStringLiteral("nv3.wav")}));
+  EXPECT_EQ(FSpeech->Runs(), 3);
+}
+
+TEST_F(SpeechBoundsTest, AHungRunIsStoppedAndTheNextOneRuns) {
+  FSpeech->SetRunTimeout(500);
+  Speak(QStringLiteral("slow1"));
+  FSpeech->SetRunTimeout(TSpeech::kDefaultRunTimeoutMs);  // for the run that follows
+  Speak(QStringLiteral("hao3"));
+  ASSERT_TRUE(WaitFor([&] { return FAnswers.size() == 2; }, 10000));
+  EXPECT_EQ(FAnswers, (QStringList{QStringLiteral("slow1=-"), QStringLiteral("hao3=hao3.wav")}));
+  EXPECT_EQ(Cached(), QStringList{QStringLiteral("hao3.wav")});
 }
 
 }  // namespace
