@@ -236,6 +236,18 @@ TEST(StarDict, DamagedDictZipFilesGiveOneErrorNamingTheFile) {
   EXPECT_TRUE(FailsNaming([&] { zip.Read(-1, 2); }, "x.dict.dz"));
 }
 
+// Every range of a small file with tiny chunks: starts and ends on, before and after every
+// chunk border.
+TEST(StarDict, EveryDictZipRangeReadsBackTheOriginal) {
+  const QByteArray text = "The quick brown fox jumps over the lazy dog; 好人好事.";
+  for (const int chunk : {1, 7, 16, int(text.size()), 1000}) {
+    TDictZip zip(TDictFile::FromBytes(DictZipBytes(text, chunk), "x.dict.dz"));
+    for (qsizetype offset = 0; offset <= text.size(); ++offset)
+      for (qsizetype length = 0; offset + length <= text.size(); ++length)
+        ASSERT_EQ(zip.Read(offset, length), text.mid(offset, length)) << chunk << ": " << offset << "+" << length;
+  }
+}
+
 // Every range of a file that Debian's dictzip compressed reads back as the original bytes.
 TEST(StarDict, DictZipRangesMatchTheOriginalFromDebiansDictzip) {
   TTestAppDir dir;
