@@ -63,7 +63,10 @@ TGlossary::TGlossary(TDictFile AFile) : FFile(std::move(AFile)) {
     if (line.endsWith('\r')) line.chop(1);
     if (line.isEmpty() || line.front() == '#' || line.size() > MaxLineBytes) continue;
     const auto addKey = [&](QByteArrayView AWord) {
+      // A byte-order mark inside the file is where two files were joined; it is not part of
+      // the headword (and a lookup could never match it).
       AWord = TrimmedView(AWord);
+      while (AWord.startsWith("\xEF\xBB\xBF")) AWord = TrimmedView(AWord.sliced(3));
       if (AWord.isEmpty() || AWord.size() > MaxWordBytes) return false;
       FKeys.push_back({AWord.data() - base, qint32(AWord.size()), qint32(line.size()), lineStart});
       return true;

@@ -23,11 +23,12 @@ TEST(Glossary, TabAndCedictLinesAreFoundByEveryHeadword) {
             "好\tsecond note on 好\n"
             "\tno headword\n"
             "x y [z] no slashes\n"
+            "\xEF\xBB\xBF" "bom\tfrom a second file joined on\n"
             "last\tno newline at the end");
   const std::unique_ptr<IUserDict> dict = OpenUserDict(path);
   EXPECT_EQ(dict->Name(), "notes");
   EXPECT_EQ(dict->Format(), "Glossary");
-  EXPECT_EQ(dict->HeadwordCount(), 6);
+  EXPECT_EQ(dict->HeadwordCount(), 7);
   const struct {
     const char* Headword;
     QStringList Html;
@@ -39,6 +40,7 @@ TEST(Glossary, TabAndCedictLinesAreFoundByEveryHeadword) {
       {"銀行", {"<div class=\"cedict\"><span class=\"pinyin\">yin2 hang2</span><ol><li>bank</li><li>CL:家[jia1],個|个[ge4]</li></ol></div>"}},
       {"spaced", {"text with spaces around"}},
       {"last", {"no newline at the end"}},
+      {"bom", {"from a second file joined on"}},
       {"# my notes", {}},
       {"a line that is neither", {}},
       {"x", {}},
@@ -54,7 +56,7 @@ TEST(Glossary, TabAndCedictLinesAreFoundByEveryHeadword) {
     return true;
   });
   words.sort();
-  EXPECT_EQ(words, QStringList({"last", "spaced", "好", "好", "好", "銀行", "银行"}));
+  EXPECT_EQ(words, QStringList({"bom", "last", "spaced", "好", "好", "好", "銀行", "银行"}));
 }
 
 TEST(Glossary, CedictEscapesItsTextAndNamesItsFormat) {
