@@ -11,6 +11,7 @@ LAYERS = [
     ["text"],            # Chinese text: conversion, pinyin, entry and page text, strokes
     ["core"],            # app-wide state: SystemCtrl, set.ini, layout, content addresses
     ["data"],            # database access, histories, the vocabulary book's store
+    ["userdict"],        # the reader's own dictionary files: StarDict, MDict, glossaries
     ["bridge", "server"],  # window.external; the content and update server
     ["pages", "update"],   # local page controllers; the self-updater
     ["app"],             # start-up roles and the windows

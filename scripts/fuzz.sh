@@ -26,7 +26,8 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-all=(txtdat splittrimmed setini isnewerversion rewriteentryhtml escaping contenturl pinyinsplit)
+all=(txtdat splittrimmed setini isnewerversion rewriteentryhtml escaping contenturl pinyinsplit
+     stardictifo stardictidx dictzip glossary mdict)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
