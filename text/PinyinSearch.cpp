@@ -354,8 +354,11 @@ QStringList SplitKeys(const TPinyinSplit& ASplit, unsigned APairs, int AMax) {
   // kept.
   const size_t n = variants.size();
   qsizetype longest = qsizetype(n);
-  for (const QStringList& v : variants)
-    for (const QString& letters : v) longest += letters.size();
+  for (const QStringList& v : variants) {
+    qsizetype most = 0;
+    for (const QString& letters : v) most = std::max(most, letters.size());
+    longest += most;
+  }
   QStringList keys;
   keys.reserve(count);
   std::vector<qsizetype> digit(n, 0);
