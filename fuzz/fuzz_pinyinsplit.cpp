@@ -55,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const double ms = ThreadCpuMs() - start;
 
   ++Slowest.Inputs;
-  if (ms > Slowest.Ms) Slowest.Ms = ms;
+  if (ms > Slowest.Ms) {
+    Slowest.Ms = ms;
+    // Also while running: a long run stopped by a signal ends without the line at exit.
+    std::fprintf(stderr, "fuzz_pinyinsplit: slowest so far %.3f ms CPU (input %ld)\n", ms, Slowest.Inputs);
+  }
   if (kLimitMs > 0 && ms > kLimitMs) {
     std::fprintf(stderr, "fuzz_pinyinsplit: %.3f ms CPU for one input\n", ms);
     std::abort();

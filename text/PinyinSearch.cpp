@@ -2,6 +2,7 @@
 
 #include "PageText.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -290,8 +291,17 @@ QString SplitText(const TPinyinSplit& ASplit) {
 }
 
 QStringList FuzzyVariants(const QString& ALetters, unsigned APairs) {
+  if (APairs == 0) return {ALetters};
+  // Each thread keeps the variants of the pairs it last used: a long split asks for the same
+  // few syllables again and again. At most one entry per syllable.
+  thread_local unsigned cachedPairs = 0;
+  thread_local QHash<QString, QStringList> cache;
+  if (cachedPairs != APairs) {
+    cache.clear();
+    cachedPairs = APairs;
+  }
+  if (const auto found = cache.constFind(ALetters); found != cache.constEnd()) return *found;
   QStringList out{ALetters};
-  if (APairs == 0) return out;
   // Initial and final.
   QString initial;
   for (const char* i : {"zh", "ch", "sh", "b", "p", "m", "f", "d", "t", "n", "l", "g", "k", "h", "j", "q", "x", "r",
@@ -326,6 +336,7 @@ QStringList FuzzyVariants(const QString& ALetters, unsigned APairs) {
       const QString s = i + f;
       if (!out.contains(s) && Syllables().contains(s)) out << s;
     }
+  if (IsPinyinSyllable(ALetters)) cache.insert(ALetters, out);
   return out;
 }
 
@@ -339,17 +350,37 @@ QStringList SplitKeys(const TPinyinSplit& ASplit, unsigned APairs, int AMax) {
     variants.push_back(FuzzyVariants(s.Letters, APairs));
     count = std::min<qsizetype>(count * variants.back().size(), std::max(AMax, 0));
   }
+  // Consecutive keys differ only from the syllable whose digit turned: the part before it is
+  // kept.
+  const size_t n = variants.size();
+  qsizetype longest = qsizetype(n);
+  for (const QStringList& v : variants) {
+    qsizetype most = 0;
+    for (const QString& letters : v) most = std::max(most, letters.size());
+    longest += most;
+  }
   QStringList keys;
-  std::vector<qsizetype> digit(variants.size(), 0);
+  keys.reserve(count);
+  std::vector<qsizetype> digit(n, 0);
+  std::vector<qsizetype> start(n, 0);  // where each syllable, with its blank, begins in the key
+  QString key;
+  size_t from = 0;
   for (qsizetype i = 0; i < count; ++i) {
-    QString key;
-    for (size_t j = 0; j < variants.size(); ++j) {
+    QString next;
+    next.reserve(longest);
+    next.append(QStringView(key).left(from < n ? start[from] : key.size()));
+    key = next;
+    for (size_t j = from; j < n; ++j) {
+      start[j] = key.size();
       if (j > 0) key += u' ';
       key += variants[j].at(digit[j]);
     }
     keys << key;
-    for (size_t j = variants.size(); j-- > 0;) {
-      if (++digit[j] < variants[j].size()) break;
+    for (size_t j = n; j-- > 0;) {
+      if (++digit[j] < variants[j].size()) {
+        from = j;
+        break;
+      }
       digit[j] = 0;
     }
   }
