@@ -651,15 +651,24 @@ TEST_F(DictionaryData, NoSecondPassFaultRemainsInTheExplanations) {
   const char* columns[] = {"SELECT xiangxi FROM ciInfo_Data", "SELECT jieshi FROM chengyuInfo_Data"};
   std::vector<int> counts(classes.size(), 0);
   QStringList samples;
+  // Each sense that is mostly Chinese: CC-CEDICT's English has its own punctuation.
+  static const QRegularExpression sense(QStringLiteral("<(li|p)>(.*?)</\\1>"));
+  static const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+  static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
   for (const char* sql : columns) {
     FDb->EachText(sql, [&](std::string_view html) {
-      const QString raw = QString::fromUtf8(html.data(), qsizetype(html.size()));
-      const QString text = HtmlText(raw);
-      for (size_t i = 0; i < classes.size(); ++i) {
-        const bool onHtml = i + 1 == classes.size();
-        const auto m = classes[i].second.match(onHtml ? raw : text);
-        if (!m.hasMatch()) continue;
-        if (counts[i]++ == 0) samples << QString::fromUtf8(classes[i].first) + QStringLiteral(": ") + m.captured(0);
+      const QString page = QString::fromUtf8(html.data(), qsizetype(html.size()));
+      for (auto it = sense.globalMatch(page); it.hasNext();) {
+        const auto s = it.next();
+        const QString raw = s.captured(0);
+        const QString text = HtmlText(s.captured(2));
+        if (raw.contains(QStringLiteral("<b>英文</b>")) || text.count(latin) > text.count(han)) continue;
+        for (size_t i = 0; i < classes.size(); ++i) {
+          const bool onHtml = i + 1 == classes.size();
+          const auto m = classes[i].second.match(onHtml ? raw : text);
+          if (!m.hasMatch()) continue;
+          if (counts[i]++ == 0) samples << QString::fromUtf8(classes[i].first) + QStringLiteral(": ") + raw.left(80);
+        }
       }
     });
   }

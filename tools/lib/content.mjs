@@ -649,8 +649,10 @@ const SUPERSCRIPT = ['', '¹', '²', '³', '⁴', '⁵', '⁶', '⁷', '⁸', '�
 // ("可以¹ kě yǐ", "可以² kě yǐ").
 function entrySensesHtml(e, refs) {
   if (!e.homographs) return sensesHtml(e.senses, e.title, refs);
+  // Always a list, so that each homograph's senses read alike under their heading.
   return e.homographs.map((g) => `<h3>${escapeHtml(e.title)}${SUPERSCRIPT[g.number] || ''} ` +
-    `${escapeHtml(g.pinyin)}</h3>${sensesHtml(g.senses, e.title, refs)}`).join('');
+    `${escapeHtml(g.pinyin)}</h3><ol>${g.senses.map((x) => `<li>${linkReferences(x, e.title, refs)}</li>`).join('')}</ol>`)
+    .join('');
 }
 
 function headingHtml(e) {

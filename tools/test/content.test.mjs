@@ -145,7 +145,7 @@ test('wordHtml shows each homograph under its own heading and reading', () => {
     ],
   };
   const html = wordHtml(w, null).xiangxi;
-  assert.match(html, /<h3>可以¹ kě yǐ<\/h3><ol><li>表示可能或能够。<\/li><li>表示许可。<\/li><\/ol><h3>可以² kě yǐ<\/h3><p>好；不坏。<\/p>/);
+  assert.match(html, /<h3>可以¹ kě yǐ<\/h3><ol><li>表示可能或能够。<\/li><li>表示许可。<\/li><\/ol><h3>可以² kě yǐ<\/h3><ol><li>好；不坏。<\/li><\/ol>/);
   assert.doesNotMatch(html, /可以2|\[kěyǐ\]/);
   // Without homographs the senses stand alone.
   assert.doesNotMatch(wordHtml({ ...w, homographs: undefined }, null).xiangxi, /<h3>/);
