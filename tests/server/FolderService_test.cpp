@@ -45,7 +45,8 @@ class TDownload {
     addr.sin_port = htons(static_cast<uint16_t>(APort));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
-    const QByteArray request = "GET " + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const QByteArray request = "GET " + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(APort) +
+                               "\r\nConnection: close\r\n\r\n";
     if (send(FFd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) != request.size()) return;
     // The status line and headers: the server has answered and is sending.
     while (!FData.contains("\r\n\r\n")) {
