@@ -78,3 +78,13 @@ class IServerService {
   virtual bool Accepts(const TServerRequest& ARequest) const = 0;
   virtual TServerResponse Handle(const TServerRequest& ARequest) = 0;
 };
+
+// An If-None-Match list holds `AEtag` (strong or weak form) or "*".
+inline bool MatchesEtag(const QByteArray& AIfNoneMatch, const QByteArray& AEtag) {
+  for (QByteArray tag : AIfNoneMatch.split(',')) {
+    tag = tag.trimmed();
+    if (tag.startsWith("W/")) tag = tag.mid(2);
+    if (tag == "*" || tag == AEtag) return true;
+  }
+  return false;
+}

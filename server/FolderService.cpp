@@ -33,16 +33,6 @@ TServerResponse PlainAnswer(int AStatus, const QByteArray& AText) {
   return r;
 }
 
-// An If-None-Match list holds `AEtag` (strong or weak form) or "*".
-bool MatchesEtag(const QByteArray& AIfNoneMatch, const QByteArray& AEtag) {
-  for (QByteArray tag : AIfNoneMatch.split(',')) {
-    tag = tag.trimmed();
-    if (tag.startsWith("W/")) tag = tag.mid(2);
-    if (tag == "*" || tag == AEtag) return true;
-  }
-  return false;
-}
-
 // A decimal number of at least one digit; past what qint64 holds it stays at the largest value.
 bool ReadNumber(const QByteArray& AText, qint64& AValue) {
   if (AText.isEmpty()) return false;

@@ -86,16 +86,6 @@ TServerResponse ChinesePage(int AStatus, const QString& ATitle, const QString& A
   return r;
 }
 
-// An If-None-Match list holds `AEtag` (strong or weak form) or "*".
-bool MatchesEtag(const QByteArray& AIfNoneMatch, const QByteArray& AEtag) {
-  for (QByteArray tag : AIfNoneMatch.split(',')) {
-    tag = tag.trimmed();
-    if (tag.startsWith("W/")) tag = tag.mid(2);
-    if (tag == "*" || tag == AEtag) return true;
-  }
-  return false;
-}
-
 // The gzip variant of an ETag: the same tag with "-gz" inside the quotes.
 QByteArray GzipEtag(const QByteArray& AEtag) {
   if (AEtag.endsWith('"')) return AEtag.left(AEtag.size() - 1) + "-gz\"";
