@@ -157,6 +157,24 @@ class LookupProcessTest : public ::testing::Test {
     }, ATimeoutMs);
   }
 
+  // Starts the program that later starts talk to, and waits until a plain second start finds its
+  // window. A probe started together with it could win the start tie and become the running
+  // program, so probing begins only once it has counted itself.
+  bool StartFirstProgram(QProcess& AFirst, QByteArray& ALog) const {
+    AFirst.setProcessEnvironment(Env());
+    AFirst.start(FProgram, {});
+    if (!AFirst.waitForStarted(10000) || !WaitForLog(AFirst, ALog, "processes named", 60000)) return false;
+    return WaitUntil([&] {
+      ALog += AFirst.readAllStandardError();
+      QProcess probe;
+      probe.setProcessEnvironment(Env());
+      probe.start(FProgram, {});
+      probe.waitForFinished(20000);
+      return probe.readAllStandardError().contains("running instance replied \"found\"") ||
+             AFirst.state() != QProcess::Running;
+    }, 90000) && AFirst.state() == QProcess::Running;
+  }
+
   QTemporaryDir FApp;
   QTemporaryDir FTmp;
   QString FProgram;
@@ -171,23 +189,8 @@ const QByteArray kWordPageTitle = QStringLiteral("title \"银行 - 墨言通\"")
 
 TEST_F(LookupProcessTest, ALookupGoesToTheRunningProgramAndStartsNoSecondWindow) {
   QProcess first;
-  first.setProcessEnvironment(Env());
-  first.start(FProgram, {});
-  ASSERT_TRUE(first.waitForStarted(10000));
   QByteArray firstLog;
-  // A probe started together with it could win the start tie and become the running program;
-  // probe only once it has counted itself.
-  ASSERT_TRUE(WaitForLog(first, firstLog, "processes named", 60000)) << firstLog.constData();
-  // Its window is up once a plain second start finds it.
-  ASSERT_TRUE(WaitUntil([&] {
-    firstLog += first.readAllStandardError();
-    QProcess probe;
-    probe.setProcessEnvironment(Env());
-    probe.start(FProgram, {});
-    probe.waitForFinished(20000);
-    return probe.readAllStandardError().contains("running instance replied \"found\"") ||
-           first.state() != QProcess::Running;
-  }, 90000) && first.state() == QProcess::Running) << firstLog.constData();
+  ASSERT_TRUE(StartFirstProgram(first, firstLog)) << firstLog.constData();
 
   QProcess second;
   second.setProcessEnvironment(Env());
@@ -222,20 +225,8 @@ TEST_F(LookupProcessTest, ASecondStartIsAnsweredBeforeASlowLookupRuns) {
   WriteFile(File("set.ini"), "[Server]\nContent=" + slow.Base().toUtf8() + "\n");
 
   QProcess first;
-  first.setProcessEnvironment(Env());
-  first.start(FProgram, {});
-  ASSERT_TRUE(first.waitForStarted(10000));
   QByteArray firstLog;
-  ASSERT_TRUE(WaitForLog(first, firstLog, "processes named", 60000)) << firstLog.constData();
-  ASSERT_TRUE(WaitUntil([&] {
-    firstLog += first.readAllStandardError();
-    QProcess probe;
-    probe.setProcessEnvironment(Env());
-    probe.start(FProgram, {});
-    probe.waitForFinished(20000);
-    return probe.readAllStandardError().contains("running instance replied \"found\"") ||
-           first.state() != QProcess::Running;
-  }, 90000) && first.state() == QProcess::Running) << firstLog.constData();
+  ASSERT_TRUE(StartFirstProgram(first, firstLog)) << firstLog.constData();
 
   QProcess second;
   second.setProcessEnvironment(Env());
